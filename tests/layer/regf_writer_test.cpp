@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/layer/src/internal.h"
-#include "../../platform/layer/src/regf_writer.h"
+#include "../../platform/layer/src/kernel/internal.h"
+#include "../../platform/layer/src/hive/regf_writer.h"
 
 namespace {
 
