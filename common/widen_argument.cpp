@@ -1,7 +1,8 @@
 #include "widen_argument.h"
 
 int WidenArgument(LPCSTR text, LPWSTR* copy) {
-  if (!text || !copy) return 0;
+  // Nothing readable lives below 0x10000: such a value is no text, and is not read.
+  if (!text || !copy || reinterpret_cast<ULONG_PTR>(text) < 0x10000) return 0;
   const int n = lstrlenA(text);
   if (n <= 0) return 0;
   // 2n+2 units, as callers may rely on room beyond the copy; only the first n+1 are used.

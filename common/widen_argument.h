@@ -4,8 +4,9 @@
 #include <win32.h>
 
 // Makes a wide copy of a narrow text: byte b becomes the UTF-16 unit b, whatever the code
-// page. Null and empty texts fail. On success stores a new block (free it with
-// FreeWidenedArgument) in *copy and yields 1; otherwise yields 0 and leaves *copy alone.
+// page. Null and empty texts fail, and so does a value below 0x10000 (no text lives
+// there). On success stores a new block (free it with FreeWidenedArgument) in *copy and
+// yields 1; otherwise yields 0 and leaves *copy alone.
 int WidenArgument(LPCSTR text, LPWSTR* copy);
 void FreeWidenedArgument(LPWSTR copy);
 

@@ -3,6 +3,8 @@
 
 #include "entry_guard.h"
 #include "long_path.h"
+#include "path_components.h"
+#include "text_argument.h"
 
 namespace {
 
@@ -33,7 +35,10 @@ int32_t RootPrefixLength(LPCWSTR path, int32_t n) {
 }  // namespace
 
 extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
-  if (!path) return 0;
+  if (!path || IsNumberArgument(path)) return 0;
+  // The long form would make such names literally, out of reach of every ordinary path;
+  // a caller's own long form is taken as written.
+  if (!IsLongForm(path) && HasAlteredName(path)) return 0;
   return GuardedEntry([&] {
     const int32_t n = lstrlenW(path);
     const int32_t root = RootPrefixLength(path, n);

@@ -3,27 +3,31 @@
 
 #include <vector>
 
+#include "directory_emptiness.h"
 #include "entry_guard.h"
-#include "long_path.h"
-
-namespace {
-
-// The question mark of a leading "\\?\" is the long form's prefix, not a pattern.
-bool HoldsWildcard(const CTextW& path) {
-  const CTextW names = IsLongForm(path.Text()) ? path.Substring(4) : path;
-  return names.Find(KPW("*")) >= 0 || names.Find(KPW("?")) >= 0;
-}
-
-}  // namespace
+#include "path_components.h"
+#include "text_argument.h"
 
 extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR progress_title) {
-  if (!path) return 0;
+  if (!path || IsNumberArgument(progress_title)) return 0;
   return GuardedEntry([&] {
     // A string-resource number is resolved before anything looks at the path.
     const CTextW target(path);
-    // The shell would delete every match of a pattern, or a file: only a directory goes.
-    if (target.Length() == 0 || HoldsWildcard(target) || !KP_DirExistW(target.Text())) return 0;
-    if (!force && !KP_IsDirEmptyW(target.Text())) return 1;  // left in place, as asked
+    // The checks below and the shell must see the same directory: the shell applies the
+    // Win32 rules to an ordinary path, the checks look at its long form. So only a path
+    // that those rules leave as it is goes on, and never a root, a pattern or a file.
+    if (!IsOneDirectoryBelowARoot(target) || !KP_DirExistW(target.Text())) return 0;
+    if (!force) {
+      switch (ListDirectory(target.Text())) {
+        case Listing::Empty:
+          break;
+        case Listing::NotEmpty:
+          return 1;  // left in place, as asked
+        case Listing::CannotBegin:
+        case Listing::BrokeOff:
+          return 0;  // what could not be seen is not deleted
+      }
+    }
 
     // The list of names to delete: the path, its terminator and one more zero.
     std::vector<WCHAR> from(target.Text(), target.Text() + target.Length());

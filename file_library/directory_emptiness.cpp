@@ -1,31 +1,48 @@
 // Does a directory hold entries? Names that begin with a full stop do not count.
+#include "directory_emptiness.h"
+
 #include <KPFileop64.h>
 
 #include "entry_guard.h"
 #include "find_search.h"
 #include "long_path.h"
+#include "text_argument.h"
 
 namespace {
 bool Counts(const WIN32_FIND_DATAW& entry) { return entry.cFileName[0] != KPW('.'); }
 }  // namespace
 
-extern "C" int KP_IsDirEmptyW(LPCWSTR path) {
-  return GuardedEntry([&] {
-    CTextW pattern;
-    if (!ToLongPath(path, pattern)) return 0;
-    if (pattern.At(pattern.Length() - 1) == KPW('\\'))
-      pattern.AppendChar(KPW('*'));
-    else
-      pattern.Append(KPW("\\*"));
+Listing ListDirectory(LPCWSTR path) {
+  CTextW pattern;
+  ToLongPath(path, pattern);
+  if (pattern.At(pattern.Length() - 1) == KPW('\\'))
+    pattern.AppendChar(KPW('*'));
+  else
+    pattern.Append(KPW("\\*"));
 
-    WIN32_FIND_DATAW entry;
-    FindSearch search(FindFirstFileW(pattern.Text(), &entry));
-    if (!search) return 1;  // what cannot be listed counts as empty
-    // The first entry is read too: a drive root has no "." entry to pass over.
-    if (Counts(entry)) return 0;
-    for (;;) {
-      if (!FindNextFileW(search.get(), &entry)) return GetLastError() == ERROR_NO_MORE_FILES ? 1 : 0;
-      if (Counts(entry)) return 0;
+  WIN32_FIND_DATAW entry;
+  FindSearch search(FindFirstFileW(pattern.Text(), &entry));
+  if (!search) return Listing::CannotBegin;
+  // The first entry is read too: a drive root has no "." entry to pass over.
+  if (Counts(entry)) return Listing::NotEmpty;
+  for (;;) {
+    if (!FindNextFileW(search.get(), &entry))
+      return GetLastError() == ERROR_NO_MORE_FILES ? Listing::Empty : Listing::BrokeOff;
+    if (Counts(entry)) return Listing::NotEmpty;
+  }
+}
+
+extern "C" int KP_IsDirEmptyW(LPCWSTR path) {
+  if (!path || IsNumberArgument(path)) return 0;
+  return GuardedEntry([&] {
+    switch (ListDirectory(path)) {
+      case Listing::Empty:
+      case Listing::CannotBegin:  // what cannot be listed counts as empty
+        return 1;
+      case Listing::NotEmpty:
+      case Listing::BrokeOff:
+        return 0;
     }
+    return 0;
   });
 }

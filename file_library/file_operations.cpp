@@ -3,14 +3,24 @@
 
 #include "entry_guard.h"
 #include "long_path.h"
+#include "text_argument.h"
 
 namespace {
 
-// A missing file, or a missing directory on its way, means the file does not exist.
+// A missing file, a missing directory on its way, or a name that the system calls
+// invalid: no file is there. Any other failure (access denied, sharing) means one is.
 bool IsMissing(DWORD attributes) {
   if (attributes != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+// Without the long-path opt-in the system refuses an ordinary path of MAX_PATH characters
+// or more as if a directory were missing (3), or as too long (206).
+bool RefusedForLength(LPCWSTR path) {
+  const DWORD error = GetLastError();
+  return (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE) && !IsLongForm(path) &&
+         std::char_traits<WCHAR>::length(path) >= MAX_PATH;
 }
 
 }  // namespace
@@ -37,12 +47,20 @@ int KP_DeleteFileW(LPCWSTR path) {
 
 // The caller's path goes to the system as it is: no long form, no conversion.
 int KP_FileExistW(LPCWSTR path) {
-  if (!path) return 0;
-  return IsMissing(GetFileAttributesW(path)) ? 0 : 1;
+  if (!path || IsNumberArgument(path)) return 0;
+  return GuardedEntry([&] {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES && RefusedForLength(path)) {
+      CTextW long_form;  // asked again in the form that has no such limit
+      ToLongPath(path, long_form);
+      attributes = GetFileAttributesW(long_form.Text());
+    }
+    return IsMissing(attributes) ? 0 : 1;
+  });
 }
 
 int KP_FileExistA(LPCSTR path) {
-  if (!path) return 0;
+  if (!path || IsNumberArgument(path)) return 0;
   return IsMissing(GetFileAttributesA(path)) ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "long_path.h"
 
+#include "text_argument.h"
+
 namespace {
 const WCHAR kPrefix[] = KPW("\\\\?\\");
 const WCHAR kNetwork[] = KPW("UNC");
@@ -11,7 +13,7 @@ bool IsLongForm(LPCWSTR path) {
 
 int ToLongPath(LPCWSTR path, CTextW& out) {
   out.Assign(nullptr);
-  if (!path) return 0;
+  if (!path || IsNumberArgument(path)) return 0;
   // Prefixing a second time would make every call on an already long path fail.
   if (IsLongForm(path)) {
     out.Assign(path);

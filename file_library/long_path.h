@@ -8,5 +8,6 @@
 bool IsLongForm(LPCWSTR path);
 
 // Replaces `out` by the long form of `path`. A path already in long form is kept as it
-// is. Yields 0 (with `out` empty) for a null path, else 1.
+// is. Yields 0 (with `out` empty) for a null path or a value below 0x10000, which is no
+// text, else 1.
 int ToLongPath(LPCWSTR path, CTextW& out);

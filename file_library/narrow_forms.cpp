@@ -1,6 +1,7 @@
 // The narrow entry points that widen their texts byte for byte and call the wide forms.
 #include <KPFileop64.h>
 
+#include "text_argument.h"
 #include "widen_argument.h"
 
 extern "C" {
@@ -9,7 +10,7 @@ int KP_CopyFileA(LPCSTR existing_file, LPCSTR new_file, int fail_if_exists) {
   WidenedArgument from(existing_file);
   if (!from) return 0;
   // Refused before any system call, unlike the wide form given an empty path.
-  if (!new_file || !*new_file) return 0;
+  if (!new_file || IsNumberArgument(new_file) || !*new_file) return 0;
   WidenedArgument to(new_file);
   if (!to) return 0;
   return KP_CopyFileW(from.get(), to.get(), fail_if_exists);

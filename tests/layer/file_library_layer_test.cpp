@@ -197,7 +197,7 @@ TEST_F(FileLibraryLayer, EmptinessOfADriveRootReadsItsFirstEntry) {
   // A drive root lists no "." entry: its first entry is a real one.
   std::ofstream(drive.HostPath("only.txt")) << "x";
   EXPECT_EQ(KP_IsDirEmptyW(W("C:\\").c_str()), 0);
-  EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\").c_str(), 0, nullptr, nullptr), 1);
+  EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\").c_str(), 0, nullptr, nullptr), 0);  // a root is never deleted
   EXPECT_TRUE(std::filesystem::exists(drive.HostPath("only.txt")));
 }
 
