@@ -41,7 +41,7 @@ typedef struct _WIN32_FIND_DATAW {
 BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
 BOOL WINAPI DeleteFileW(LPCWSTR fileName);
 DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
-/* The narrow text is read in the layer's ANSI code page, Latin-1: byte b is U+00b. */
+/* The narrow text is read in the layer's ANSI code page, Windows-1252 (0x80 is U+20AC). */
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes);

@@ -127,11 +127,12 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
   if (auto fault = Enter("GetFileAttributesA", fileName)) return FailWith(*fault), INVALID_FILE_ATTRIBUTES;
   if (!fileName) return Attributes(nullptr);
+  if (IsLowValue(fileName)) return FailWith(ERROR_NOACCESS), INVALID_FILE_ATTRIBUTES;
   // The narrow forms convert into a buffer of MAX_PATH units, "\\?\" or not.
   const std::size_t length = std::strlen(fileName);
   if (length >= MAX_PATH) return FailWith(ERROR_FILENAME_EXCED_RANGE), INVALID_FILE_ATTRIBUTES;
   WCHAR wide[MAX_PATH];
-  for (std::size_t i = 0; i <= length; ++i) wide[i] = static_cast<unsigned char>(fileName[i]);
+  for (std::size_t i = 0; i <= length; ++i) wide[i] = AnsiToUnit(static_cast<unsigned char>(fileName[i]));
   return Attributes(wide);
 }
 

@@ -66,17 +66,22 @@ std::vector<Entry> Matches(const Target& dir, bool on_share, std::u16string_view
   const int root = dir.root.Get();
   const std::string here = dir.Relative();
   std::vector<Entry> dots, named;
+  // A pattern of "." or ".." (only a "\\?\" path keeps one) asks for that entry alone.
+  const bool dot_pattern = pattern == u"." || pattern == u"..";
+  const auto matches_dots = [&](std::u16string_view name) {
+    return dot_pattern ? pattern == name : MatchesPattern(pattern, name);
+  };
   // The root of a drive has no "." and "..". At a share's root, ".." is the root again.
   if (!dir.drive_root) {
-    if (MatchesPattern(pattern, u".")) dots.push_back(MakeEntry(root, here, u".", false));
-    if (MatchesPattern(pattern, u"..")) {
+    if (matches_dots(u".")) dots.push_back(MakeEntry(root, here, u".", false));
+    if (matches_dots(u"..")) {
       if (dir.volume_root)
         dots.push_back(MakeEntry(root, here, u"..", false));
       else
         dots.push_back(MakeEntry(root, dir.parent, u"..", dir.parent.empty() && !on_share));
     }
   }
-  const Fd fd(OpenBelow(root, here, O_RDONLY | O_DIRECTORY));
+  const Fd fd(dot_pattern ? Fd() : Fd(OpenBelow(root, here, O_RDONLY | O_DIRECTORY)));
   if (fd) {
     for (const std::string& host : ListDirectory(fd.Get())) {
       std::u16string name = Utf16(host);

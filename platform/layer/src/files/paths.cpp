@@ -32,10 +32,11 @@ bool IsValidInName(char16_t c, bool pattern) {
 DWORD CheckNames(const WinPath& path, PathUse use) {
   for (std::size_t i = 0; i < path.names.size(); ++i) {
     const std::u16string& name = path.names[i];
-    if (name.empty() || name == u"." || name == u".." || name.size() > kMaxName)
-      return ERROR_INVALID_NAME;
     const bool pattern =
         use == PathUse::Search && i + 1 == path.names.size() && !path.trailing_separator;
+    // A search may ask for the "." and ".." entries themselves; no path goes through them.
+    const bool dots = name == u"." || name == u"..";
+    if (name.empty() || (dots && !pattern) || name.size() > kMaxName) return ERROR_INVALID_NAME;
     for (char16_t c : name)
       if (!IsValidInName(c, pattern)) return ERROR_INVALID_NAME;
   }

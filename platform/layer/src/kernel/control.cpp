@@ -152,14 +152,14 @@ std::u16string Utf16(std::string_view utf8) { return Utf8ToUtf16<char16_t>(utf8)
 
 std::string Arg(const WCHAR* text) {
   if (!text) return "NULL";
+  if (IsLowValue(text)) return Arg(static_cast<const void*>(text));
   return '"' + Utf8(text) + '"';
 }
 
 std::string Arg(const char* text) {
   if (!text) return "NULL";
-  std::u16string wide;  // narrow texts of the layer are Latin-1
-  for (const char* p = text; *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return '"' + Utf8(wide) + '"';
+  if (IsLowValue(text)) return Arg(static_cast<const void*>(text));
+  return '"' + Utf8(AnsiToUtf16(text)) + '"';  // as the layer's ANSI code page reads it
 }
 
 std::string Arg(const void* pointer) {

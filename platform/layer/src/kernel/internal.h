@@ -21,6 +21,16 @@ void Adjust(Resource resource, long delta);
 char16_t UpperCase(char16_t unit);
 char16_t LowerCase(char16_t unit);
 
+// The ANSI code page, Windows-1252, in both directions; a unit without a byte gives '?'.
+char16_t AnsiToUnit(unsigned char byte);
+char AnsiFromUnit(char16_t unit);
+std::u16string AnsiToUtf16(const char* text);
+
+// Values below 0x10000 are no pointers on Windows: nothing readable lives there.
+inline bool IsLowValue(const void* pointer) {
+  return pointer && reinterpret_cast<ULONG_PTR>(pointer) < 0x10000;
+}
+
 std::string Utf8(std::u16string_view text);
 std::u16string Utf16(std::string_view utf8);
 

@@ -58,12 +58,14 @@ void WINAPI SetLastError(DWORD error) { t_last_error = error; }
 
 int WINAPI lstrlenA(LPCSTR text) {
   if (auto fault = Enter("lstrlenA", text)) return 0;
-  return text ? static_cast<int>(std::strlen(text)) : 0;
+  // Windows' lstrlen survives a bad pointer and gives 0; below 0x10000 it never reads.
+  if (!text || IsLowValue(text)) return 0;
+  return static_cast<int>(std::strlen(text));
 }
 
 int WINAPI lstrlenW(LPCWSTR text) {
   if (auto fault = Enter("lstrlenW", text)) return 0;
-  if (!text) return 0;
+  if (!text || IsLowValue(text)) return 0;
   int n = 0;
   while (text[n]) ++n;
   return n;

@@ -168,9 +168,9 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int capacity) 
     buffer[0] = 0;
     return FailWith(ERROR_RESOURCE_NAME_NOT_FOUND), 0;
   }
-  // The layer's ANSI code page is Latin-1: units above 0xFF have no byte and become '?'.
+  // Delivered in the ANSI code page: a unit without a byte there becomes '?'.
   int copied = count < capacity - 1 ? count : capacity - 1;
-  for (int i = 0; i < copied; ++i) buffer[i] = static_cast<char>(units[i] < 0x100 ? units[i] : '?');
+  for (int i = 0; i < copied; ++i) buffer[i] = AnsiFromUnit(units[i]);
   buffer[copied] = 0;
   return copied;
 }
