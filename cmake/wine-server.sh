@@ -11,6 +11,13 @@ case $action in
     mkdir -p "$WINEPREFIX"
     "$server" -p >/dev/null 2>&1
     /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+    # No drive reaches the host's file system: Wine runs a program given by its Unix
+    # path without Z:, and a deletion test that went wrong could not climb out.
+    rm -f "$WINEPREFIX/dosdevices/z:"
+    # M:, a scratch drive that deletion tests may wipe whole; its marker tells them it is.
+    mkdir -p "$WINEPREFIX/scratch-m"
+    ln -sfn ../scratch-m "$WINEPREFIX/dosdevices/m:"
+    : >"$WINEPREFIX/scratch-m/kp-scratch-drive"
     exit 0 ;;
   stop)
     "$server" -k >/dev/null 2>&1

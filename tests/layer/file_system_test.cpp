@@ -333,9 +333,13 @@ TEST_F(FileSystemTest, DeleteAndDirectories) {
   EXPECT_TRUE(Exists("full/inside.txt"));
 }
 
-TEST_F(FileSystemTest, NarrowPathsAreLatin1) {
+TEST_F(FileSystemTest, NarrowPathsAreInCodePage1252) {
   Write("caf\xC3\xA9.txt");  // the host name in UTF-8
+  Write("\xE2\x82\xAC.txt");   // U+20AC
+  Write("\xC2\x81.txt");       // U+0081
   EXPECT_EQ(GetFileAttributesA("C:\\caf\xE9.txt"), kFile);
+  EXPECT_EQ(GetFileAttributesA("C:\\\x80.txt"), kFile);
+  EXPECT_EQ(GetFileAttributesA("C:\\\x81.txt"), kFile);  // unassigned: the unit of its value
   EXPECT_EQ(GetFileAttributesA("C:\\CAF\xC9.TXT"), kFile);  // U+00C9 is the capital of U+00E9
   // The narrow form converts into MAX_PATH units, also behind "\\?\".
   EXPECT_EQ(GetFileAttributesA(("\\\\?\\C:\\" + std::string(MAX_PATH, 'a')).c_str()), INVALID_FILE_ATTRIBUTES);
@@ -440,6 +444,29 @@ TEST_F(FileSystemTest, SearchPatterns) {
        }) {
     SCOPED_TRACE(Show(c.pattern));
     EXPECT_EQ(NamesOf(List(u"C:\\dir\\" + WideString(c.pattern))), c.names);
+  }
+}
+
+TEST_F(FileSystemTest, SearchForTheDotEntriesThemselves) {
+  Write("dir/sub/file.txt");
+  // Only a "\\?\" path keeps a last name of "." or ".."; it asks for that entry alone.
+  struct Case {
+    const char16_t* pattern;
+    std::vector<Listed> listed;
+    DWORD error;
+  };
+  for (const Case& c : {
+           Case{u"\\\\?\\C:\\dir\\sub\\.", {{".", kDirectory}}, 0},
+           Case{u"\\\\?\\C:\\dir\\sub\\..", {{"..", kDirectory}}, 0},
+           Case{u"\\\\?\\C:\\dir\\..", {{"..", kDriveRoot}}, 0},
+           Case{u"\\\\?\\C:\\..", {}, ERROR_FILE_NOT_FOUND},  // a drive root has no dot entries
+           Case{u"\\\\?\\C:\\dir\\sub\\..\\*", {}, ERROR_INVALID_NAME},
+           Case{u"C:\\dir\\sub\\..", {{"dir", kDirectory}}, 0},  // collapsed first: "dir" at the root
+       }) {
+    SCOPED_TRACE(Show(c.pattern));
+    DWORD error = 0;
+    EXPECT_EQ(List(c.pattern, &error), c.listed);
+    EXPECT_EQ(error, c.error);
   }
 }
 

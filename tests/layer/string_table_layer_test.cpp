@@ -71,9 +71,10 @@ TEST_F(StringTableTest, RoomIsTheWholeBlock) {
 }
 
 TEST_F(StringTableTest, NarrowEntryIsDeliveredInTheAnsiCodePage) {
-  w32layer::SetMainModuleStrings({{101, u"caf\u00E9\u0394"}});
+  // Windows-1252: U+20AC is 0x80, U+0081 (unassigned there) its own value, U+0394 has no byte.
+  w32layer::SetMainModuleStrings({{101, u"caf\u00E9\u0394\u20AC\u0081\u0080"}});
   CTextA narrow(reinterpret_cast<const char*>(uintptr_t{101}));
-  EXPECT_EQ(narrow, "caf\xE9?");
+  EXPECT_EQ(narrow, "caf\xE9?\x80\x81?");
 }
 
 TEST_F(StringTableTest, FailedLookupsGiveEmptyStrings) {
