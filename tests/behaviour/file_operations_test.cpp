@@ -89,6 +89,10 @@ TEST_F(FileOperations, FileExist) {
       {box.Path("missing.txt"), 0},
       {box.Path("missing-dir\\file.txt"), 0},
       {LongForm(box.Path("file.txt")), 1},
+      // Names that the system calls invalid (123) name no file.
+      {box.Path("*.zzz"), 0},
+      {box.Path("a<b"), 0},
+      {box.Path("dir\a|b"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.path));
@@ -129,4 +133,56 @@ TEST_F(FileOperations, NarrowBytesArriveAsTheUnitsOfTheirValue) {
   EXPECT_TRUE(box.IsFile(wide_target));
   EXPECT_NE(KP_DeleteFileA(narrow_target.c_str()), 0);
   EXPECT_FALSE(box.Exists(wide_target));
+}
+
+TEST_F(FileOperations, FileExistAnswersForAPathOfAnyLength) {
+  const WideString dir = MakeLongDirectory(box);
+  const WideString file = dir + Widen("\\present.txt");
+  ASSERT_GE(file.size(), static_cast<std::size_t>(MAX_PATH));
+  box.WriteFile(file);
+  EXPECT_EQ(KP_FileExistW(file.c_str()), 1);
+  EXPECT_EQ(KP_FileExistW(dir.c_str()), 1);
+  EXPECT_EQ(KP_FileExistW((dir + Widen("\\absent.txt")).c_str()), 0);
+  EXPECT_EQ(KP_FileExistW((dir + Widen("\\absent\\x.txt")).c_str()), 0);
+}
+
+TEST_F(FileOperations, NarrowExistenceReadsTheAnsiCodePageWhileTheOtherFormsWidenBytes) {
+  box.MakeDirectory(box.Path(WideString(1, static_cast<WCHAR>(0x20AC))));  // the euro sign
+  const WideString root = box.Root();
+  const std::string narrow = std::string(root.begin(), root.end()) + "\\\x80";
+  // Byte 0x80 is U+20AC in code page 1252, and U+0080 when widened byte for byte.
+  EXPECT_EQ(KP_FileExistA(narrow.c_str()), 1);
+  EXPECT_EQ(KP_DirExistA(narrow.c_str()), 0);
+}
+
+TEST_F(FileOperations, ValuesBelow0x10000AreNoTextAndAreNotRead) {
+  box.WriteFile(box.Path("a.txt"));
+  box.MakeDirectory(box.Path("dir"));
+  const WideString wide_a = box.Path("a.txt"), wide_dir = box.Path("dir");
+  const std::string a(wide_a.begin(), wide_a.end()), dir(wide_dir.begin(), wide_dir.end());
+  for (uintptr_t value : {uintptr_t{1}, uintptr_t{105}, uintptr_t{0xFFFF}}) {
+    SCOPED_TRACE(value);
+    const auto* n = reinterpret_cast<LPCSTR>(value);
+    const auto* w = reinterpret_cast<LPCWSTR>(value);
+    EXPECT_EQ(KP_CopyFileA(a.c_str(), n, 0), 0);
+    EXPECT_EQ(KP_CopyFileA(n, a.c_str(), 0), 0);
+    EXPECT_EQ(KP_CopyFileW(wide_a.c_str(), w, 0), 0);
+    EXPECT_EQ(KP_CopyFileW(w, wide_a.c_str(), 0), 0);
+    EXPECT_EQ(KP_DeleteFileA(n), 0);
+    EXPECT_EQ(KP_DeleteFileW(w), 0);
+    EXPECT_EQ(KP_FileExistA(n), 0);
+    EXPECT_EQ(KP_FileExistW(w), 0);
+    EXPECT_EQ(KP_DirExistA(n), 0);
+    EXPECT_EQ(KP_DirExistW(w), 0);
+    EXPECT_EQ(KP_CreateDirectoryA(n, nullptr), 0);
+    EXPECT_EQ(KP_CreateDirectoryW(w, nullptr), 0);
+    EXPECT_EQ(KP_IsDirEmptyA(n), 0);
+    EXPECT_EQ(KP_IsDirEmptyW(w), 0);
+    EXPECT_EQ(KP_DeleteDirectoryA(n, 1, nullptr, nullptr), 0);
+    // A title is text too, also where no window would show it.
+    EXPECT_EQ(KP_DeleteDirectoryA(dir.c_str(), 1, nullptr, n), 0);
+    EXPECT_EQ(KP_DeleteDirectoryW(wide_dir.c_str(), 1, nullptr, w), 0);
+  }
+  EXPECT_TRUE(box.IsFile(box.Path("a.txt")));
+  EXPECT_TRUE(box.IsDirectory(box.Path("dir")));
 }

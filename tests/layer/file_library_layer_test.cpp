@@ -5,8 +5,10 @@
 #include <w32layer/control.h>
 #include <w32layer/control_files.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -269,4 +271,89 @@ TEST_F(FileLibraryLayer, StringResourcePathIsResolvedBeforeTheEmptinessTest) {
   EXPECT_EQ(KP_DeleteDirectoryW(id, 0, nullptr, nullptr), 1);
   EXPECT_EQ(PathsOf(trace, "FindFirstFileW").back(), "\\\\?\\C:\\dir\\file.txt\\*");
   EXPECT_FALSE(std::filesystem::exists(drive.HostPath("dir/file.txt")));
+}
+
+TEST_F(FileLibraryLayer, UnforcedDeletionOfWhatCouldNotBeListedDeletesNothing) {
+  struct Case {
+    const char* function;
+    unsigned nth;  // the emptiness test's listing, after the existence test's search
+  };
+  for (const Case& c : {Case{"FindFirstFileW", 2}, Case{"FindNextFileW", 1}, Case{"FindNextFileW", 2}}) {
+    for (DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_NOT_ENOUGH_MEMORY}}) {
+      SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) + " error " + std::to_string(error));
+      std::filesystem::create_directories(drive.HostPath("keep"));
+      std::ofstream(drive.HostPath("keep/data.txt")) << "x";
+      std::filesystem::create_directories(drive.HostPath("empty"));
+      w32layer::FaultInjection fault(c.function, c.nth, error);
+      EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\keep").c_str(), 0, nullptr, nullptr), 0);
+      EXPECT_TRUE(std::filesystem::exists(drive.HostPath("keep/data.txt")));
+    }
+  }
+  // An empty directory that cannot be listed stays too: nothing is deleted unseen.
+  std::filesystem::create_directories(drive.HostPath("empty"));
+  w32layer::FaultInjection fault("FindFirstFileW", 2, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\empty").c_str(), 0, nullptr, nullptr), 0);
+  EXPECT_TRUE(std::filesystem::exists(drive.HostPath("empty")));
+  // The emptiness test itself keeps its answer: what cannot be listed counts as empty.
+  w32layer::FaultInjection listing("FindFirstFileW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(KP_IsDirEmptyW(W("C:\\keep").c_str()), 1);
+}
+
+TEST_F(FileLibraryLayer, FailureSweepOfTheUnforcedDeletionNeverRemovesAFullDirectory) {
+  // A file only, and a file behind entries whose names begin with a full stop.
+  struct Layout {
+    const char* directory;
+    std::vector<const char*> files;
+  };
+  const Layout layouts[] = {{"keep", {"data.txt"}}, {"dots", {".a", ".b", "data.txt"}}};
+  for (const Layout& layout : layouts) {
+    const WideString path = W("C:\\") + W(layout.directory);
+    const auto make = [&] {
+      std::filesystem::create_directories(drive.HostPath(layout.directory));
+      for (const char* f : layout.files)
+        std::ofstream(drive.HostPath(std::string(layout.directory) + "/" + f)) << "x";
+    };
+    // Every call that a run made, by name and occurrence, is made to fail in a run of its
+    // own; calls that only a failing run makes join the sweep. FindClose is left out: it
+    // comes after every decision, and the layer keeps a search whose close failed.
+    std::vector<std::pair<std::string, unsigned>> pending, tried;
+    const auto learn = [&](const w32layer::TraceRecorder& trace) {
+      std::map<std::string, unsigned> seen;
+      for (const std::string& name : trace.Names()) {
+        if (name == "FindClose") continue;
+        const std::pair<std::string, unsigned> call{name, ++seen[name]};
+        if (std::find(tried.begin(), tried.end(), call) == tried.end() &&
+            std::find(pending.begin(), pending.end(), call) == pending.end())
+          pending.push_back(call);
+      }
+    };
+    make();
+    {
+      w32layer::TraceRecorder trace;
+      ASSERT_EQ(KP_DeleteDirectoryW(path.c_str(), 0, nullptr, nullptr), 1);
+      learn(trace);
+    }
+    ASSERT_FALSE(pending.empty());
+    while (!pending.empty()) {
+      const auto call = pending.front();
+      pending.erase(pending.begin());
+      tried.push_back(call);
+      for (DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_NOT_ENOUGH_MEMORY}}) {
+        SCOPED_TRACE(std::string(layout.directory) + ": " + call.first + " #" + std::to_string(call.second) +
+                     " error " + std::to_string(error));
+        make();
+        w32layer::TraceRecorder trace;
+        int result;
+        {
+          w32layer::FaultInjection fault(call.first, call.second, error);
+          result = KP_DeleteDirectoryW(path.c_str(), 0, nullptr, nullptr);
+        }
+        learn(trace);
+        EXPECT_TRUE(result == 0 || result == 1) << result;
+        for (const char* f : layout.files)
+          EXPECT_TRUE(std::filesystem::exists(drive.HostPath(std::string(layout.directory) + "/" + f))) << f;
+      }
+    }
+    EXPECT_GE(tried.size(), 3u);  // at least both searches and the listing
+  }
 }
