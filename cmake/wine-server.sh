@@ -11,9 +11,12 @@ case $action in
     mkdir -p "$WINEPREFIX"
     "$server" -p >/dev/null 2>&1
     /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-    # No drive reaches the host's file system: Wine runs a program given by its Unix
-    # path without Z:, and a deletion test that went wrong could not climb out.
+    # No drive reaches the host's file system but the build's own programs: B: serves
+    # the bin directory beside the prefix (a program started from there runs as B:\...,
+    # and its own path works with every call), and Z:, all of the host, goes.
     rm -f "$WINEPREFIX/dosdevices/z:"
+    bin=$(cd "$WINEPREFIX/.." && pwd)/bin
+    if [ -d "$bin" ]; then ln -sfn "$bin" "$WINEPREFIX/dosdevices/b:"; fi
     # M:, a scratch drive that deletion tests may wipe whole; its marker tells them it is.
     mkdir -p "$WINEPREFIX/scratch-m"
     ln -sfn ../scratch-m "$WINEPREFIX/dosdevices/m:"
