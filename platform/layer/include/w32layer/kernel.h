@@ -12,6 +12,8 @@ extern "C" {
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD error);
 
+/* 0 for null and for a value below 0x10000, which is never read: Windows' lstrlen gives 0
+   for a pointer it cannot read. */
 int WINAPI lstrlenA(LPCSTR text);
 int WINAPI lstrlenW(LPCWSTR text);
 
