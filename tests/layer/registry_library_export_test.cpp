@@ -158,9 +158,15 @@ TEST_F(RegistryLibraryExport, NoFailureIsReportedAsSuccess) {
         result = KPREG_ExportKeyW(Key(), kFile, nullptr);
       }
       const bool enabled = ProcessPrivilege(kBackup) == PrivilegeState::Enabled;
-      if (result == 0) EXPECT_TRUE(HostFileExists());
-      if (enabled) EXPECT_EQ(result, ERROR_INVALID_FUNCTION);
-      if (std::string(function) == "AdjustTokenPrivileges" && nth == 2) EXPECT_TRUE(enabled);
+      if (result == 0) {
+        EXPECT_TRUE(HostFileExists());
+      }
+      if (enabled) {
+        EXPECT_EQ(result, ERROR_INVALID_FUNCTION);
+      }
+      if (std::string(function) == "AdjustTokenPrivileges" && nth == 2) {
+        EXPECT_TRUE(enabled);  // the restore itself failed
+      }
     }
   }
 }
