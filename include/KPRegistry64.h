@@ -29,8 +29,12 @@
  *    removed before it stays removed.
  *  - KPREG_DeletelKey(key, subkey, value): with a value name, deletes that value (of the
  *    sub-key, when one is named; the sub-key stays). Without one, deletes the sub-key with
- *    its whole tree, or with no sub-key name the key itself (the handle then needs
- *    DELETE access). A missing sub-key or value gives 0.
+ *    its whole tree, or with no sub-key name the key itself. What decides is whether the
+ *    key to delete allows its deletion (DELETE in its security), not the handle's rights:
+ *    a handle opened with KEY_READ | KEY_WRITE will do. A key that does not allow it is
+ *    refused with 0 before anything below it is deleted; so is a predefined root key
+ *    itself (either 64-bit form of it) and a hive directly below HKEY_LOCAL_MACHINE or
+ *    HKEY_USERS. A missing sub-key or value gives 0.
  *
  * Values: KPREG_Load... and KPREG_Save...(key, subkey, value, ...) work on the named
  * value of the sub-key, or of the key itself for a NULL sub-key name; a NULL value name
@@ -66,8 +70,12 @@
  * applies to the file. The save needs the backup privilege ("SeBackupPrivilege") in the
  * process token: when it is held but disabled, the call enables it for the save and
  * disables it afterwards; when it is enabled already, it stays so. While the save runs
- * the privilege is enabled for the whole process. Results: 0 when saved; what the save
- * returned when it failed (ERROR_ALREADY_EXISTS for an existing file); 1300
+ * the privilege is enabled for the whole process; exports running at the same time in
+ * one process share it, and the last one to end puts it back as the first found it. An
+ * existing file of that name is never replaced. Results: 0 when saved; ERROR_ALREADY_EXISTS
+ * for a name that is taken, with the file left as it was; what the save returned when it
+ * failed; the error of putting the privilege back when that failed, which leaves the
+ * privilege enabled (a file already written stays); 1300
  * (ERROR_NOT_ALL_ASSIGNED) when the token does not hold the privilege, with no file
  * written; the error of a token call that failed; ERROR_INVALID_HANDLE for a NULL key and
  * ERROR_INVALID_PARAMETER for a NULL file name (or a narrow one that is empty), both

@@ -4,6 +4,7 @@
 #include "entry_frame.h"
 #include "key_targets.h"
 #include "narrow_arguments.h"
+#include "predefined_keys.h"
 #include "subkey_deletion.h"
 
 namespace KPWinRegistry {
@@ -12,15 +13,44 @@ namespace {
 // The empty sub-key name is the system's name for the key itself; a null one is refused.
 constexpr WCHAR kItself[] = {0};
 
-bool DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
+// The target of a tree deletion is opened for DELETE besides what the walk needs, so that
+// a key which may not be deleted is refused before anything below it goes.
+constexpr REGSAM kTreeTargetAccess = kDeleteAccess | DELETE;
+
+// The names a key path holds, its empty ones (from leading, doubled or trailing
+// backslashes) not counted: however a system reads such a path, it reaches no further.
+unsigned NamesIn(LPCWSTR path) {
+  unsigned names = 0;
+  for (LPCWSTR at = path; *at; ++at)
+    if (*at != '\\' && (at == path || at[-1] == '\\')) ++names;
+  return names;
+}
+
+// Keys the system never deletes, named as the deletion would name them: a predefined
+// root itself, and the hives mounted directly below HKEY_LOCAL_MACHINE and HKEY_USERS.
+// Refusing them here keeps their trees from being emptied by a deletion that then fails.
+bool IsNeverDeleted(HKEY key, LPCWSTR victim) {
+  const unsigned names = NamesIn(victim);
+  if (names == 0) return IsPredefinedKey(key);
+  return names == 1 && (IsPredefinedKey(key, HKEY_LOCAL_MACHINE) || IsPredefinedKey(key, HKEY_USERS));
+}
+
+bool DeleteTree(HKEY key, LPCWSTR subkey) {
   LPCWSTR victim = subkey ? subkey : kItself;
+  if (!key || IsNeverDeleted(key, victim)) return false;
   {
-    TargetKey target = OpenTarget(key, subkey, kDeleteAccess);
-    if (!target) return false;
-    if (value) return RegDeleteValueW(target.get(), value) == ERROR_SUCCESS;
-    if (!DeleteAllSubKeys(target.get())) return false;
+    // Opened from the caller's key by the name the deletion will use: what refuses
+    // DELETE here refuses the deletion too.
+    TargetKey target = OpenTarget(key, victim, kTreeTargetAccess);
+    if (!target || !DeleteAllSubKeys(target.get())) return false;
   }  // the target's handle is closed before its key is deleted
   return RegDeleteKeyW(key, victim) == ERROR_SUCCESS;
+}
+
+bool DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
+  if (!value) return DeleteTree(key, subkey);
+  TargetKey target = OpenTarget(key, subkey, kDeleteAccess);
+  return target && RegDeleteValueW(target.get(), value) == ERROR_SUCCESS;
 }
 
 }  // namespace

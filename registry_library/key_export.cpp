@@ -1,18 +1,27 @@
-// Saving a key with its whole sub-tree to a hive file. The save needs the backup
-// privilege enabled in the process token; it is enabled for the save when it is not
-// already, and then disabled again, so the token ends as it was found. The privilege is
-// the process's, not the thread's: other threads see it enabled meanwhile.
+// Saving a key with its whole sub-tree to a new hive file. The save needs the backup
+// privilege enabled in the process token; the exports of the process hold it enabled
+// together while any of them saves, and the last one puts back the state it was found
+// in. The privilege is the process's, not the thread's: other threads see it enabled
+// meanwhile.
 #include <KPRegistry64.h>
 
 #include "entry_frame.h"
 #include "narrow_arguments.h"
 #include "owned_handles.h"
-#include "privilege.h"
+#include "privilege_hold.h"
 
 namespace KPWinRegistry {
 namespace {
 
-constexpr WCHAR kBackupPrivilege[] = KPW("SeBackupPrivilege");
+// Saves into a file of that name only when there is none yet. Some systems' save
+// replaces an existing file, so the name is looked at first, just before the save; when
+// it cannot be told whether something is there, nothing is risked.
+LONG SaveToNewFile(HKEY key, LPCWSTR file, LPSECURITY_ATTRIBUTES security) {
+  if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return ERROR_ALREADY_EXISTS;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<LONG>(error);
+  return RegSaveKeyExW(key, file, security, REG_LATEST_FORMAT);
+}
 
 LONG ExportKey(HKEY key, LPCWSTR file, LPSECURITY_ATTRIBUTES security) {
   // Refused before the token or the file system is touched, with a code a caller can
@@ -23,20 +32,13 @@ LONG ExportKey(HKEY key, LPCWSTR file, LPSECURITY_ATTRIBUTES security) {
   HANDLE opened = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened)) return GetLastError();
   UniqueToken token(opened);
-
-  LUID backup{};
-  if (!LookupPrivilegeValueW(nullptr, kBackupPrivilege, &backup)) return GetLastError();
-  bool enabled = false;
-  if (DWORD error = IsPrivilegeEnabled(token.get(), backup, enabled)) return error;
-  const bool enable_here = !enabled;
-  if (enable_here) {
-    // A token without the privilege reports ERROR_NOT_ALL_ASSIGNED; nothing is saved then.
-    if (DWORD error = AdjustPrivilege(token.get(), backup, true)) return error;
-  }
-
-  const LONG result = RegSaveKeyExW(key, file, security, REG_LATEST_FORMAT);
-  // Only the call that enabled the privilege disables it; how that goes is not reported.
-  if (enable_here) SetPrivilege(token.get(), kBackupPrivilege, false);
+  BackupPrivilegeHold hold;  // left before the token is closed
+  // A token without the privilege reports ERROR_NOT_ALL_ASSIGNED; nothing is saved then.
+  if (DWORD error = hold.Join(token.get())) return static_cast<LONG>(error);
+  const LONG result = SaveToNewFile(key, file, security);
+  // A privilege that stays enabled is reported, whatever the save did: the written file
+  // stays all the same.
+  if (DWORD error = hold.Leave()) return static_cast<LONG>(error);
   return result;
 }
 

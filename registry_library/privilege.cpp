@@ -48,14 +48,27 @@ DWORD IsPrivilegeEnabled(HANDLE token, const LUID& privilege, bool& enabled) {
   return ERROR_SUCCESS;
 }
 
-DWORD AdjustPrivilege(HANDLE token, const LUID& privilege, bool enable) {
+DWORD AdjustPrivilege(HANDLE token, const LUID& privilege, bool enable, TOKEN_PRIVILEGES* previous) {
   TOKEN_PRIVILEGES change{};
   change.PrivilegeCount = 1;
   change.Privileges[0].Luid = privilege;
   change.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
-  if (!AdjustTokenPrivileges(token, FALSE, &change, sizeof change, nullptr, nullptr)) return GetLastError();
+  // One privilege changes at most, so a record of one entry holds its previous state.
+  TOKEN_PRIVILEGES before{};
+  DWORD before_bytes = 0;
+  if (!AdjustTokenPrivileges(token, FALSE, &change, sizeof change, previous ? &before : nullptr,
+                             previous ? &before_bytes : nullptr))
+    return GetLastError();
   // Success may still mean that nothing was assigned: the last error tells.
-  return GetLastError() == ERROR_NOT_ALL_ASSIGNED ? ERROR_NOT_ALL_ASSIGNED : ERROR_SUCCESS;
+  if (GetLastError() == ERROR_NOT_ALL_ASSIGNED) return ERROR_NOT_ALL_ASSIGNED;
+  if (previous) *previous = before;
+  return ERROR_SUCCESS;
+}
+
+DWORD RestorePrivileges(HANDLE token, const TOKEN_PRIVILEGES& previous) {
+  TOKEN_PRIVILEGES state = previous;
+  if (!AdjustTokenPrivileges(token, FALSE, &state, sizeof state, nullptr, nullptr)) return GetLastError();
+  return ERROR_SUCCESS;
 }
 
 PrivilegeChange SetPrivilege(HANDLE token, LPCWSTR name, bool enable) {

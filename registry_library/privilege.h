@@ -11,8 +11,15 @@ namespace KPWinRegistry {
 DWORD IsPrivilegeEnabled(HANDLE token, const LUID& privilege, bool& enabled);
 
 // Enables or disables the privilege of that identifier. Yields 0, or the error of the
-// adjustment; ERROR_NOT_ALL_ASSIGNED when the token does not hold the privilege.
-DWORD AdjustPrivilege(HANDLE token, const LUID& privilege, bool enable);
+// adjustment; ERROR_NOT_ALL_ASSIGNED when the token does not hold the privilege. With a
+// place for it, `previous` receives what the change altered, as it was before (no entry
+// when the privilege was in that state already): what RestorePrivileges puts back.
+DWORD AdjustPrivilege(HANDLE token, const LUID& privilege, bool enable, TOKEN_PRIVILEGES* previous = nullptr);
+
+// Puts back the state that an adjustment reported as previous. Yields 0, or the error of
+// the adjustment. A privilege the token no longer holds counts as put back: it cannot be
+// enabled.
+DWORD RestorePrivileges(HANDLE token, const TOKEN_PRIVILEGES& previous);
 
 enum class PrivilegeChange {
   Changed = 0,

@@ -13,8 +13,8 @@ namespace KPWinRegistry {
 namespace {
 
 constexpr uint64_t kAnySize = std::numeric_limits<uint64_t>::max();
-// Room behind a text block for a zero character, also after an odd byte count.
-constexpr DWORD kTextSpare = sizeof(WCHAR) + 1;
+// Room behind a text block for the two zero characters that end a list.
+constexpr DWORD kTextSpare = 2 * sizeof(WCHAR);
 
 std::optional<LoadedValue> Load(HKEY key, LPCWSTR subkey, LPCWSTR value, ValueKind kind, uint64_t max_bytes,
                                 DWORD spare = 0) {
@@ -26,7 +26,15 @@ std::optional<LoadedValue> Load(HKEY key, LPCWSTR subkey, LPCWSTR value, ValueKi
 }  // namespace
 
 std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value) {
-  return Load(key, subkey, value, ValueKind::Text, kAnySize, kTextSpare);
+  return LoadText(key, subkey, value, kAnySize);
+}
+
+std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value, uint64_t max_bytes) {
+  auto loaded = Load(key, subkey, value, ValueKind::Text, max_bytes, kTextSpare);
+  // A last odd byte is half a character, not one: it is dropped, so that every load,
+  // wide or narrow, ends the text at the same place.
+  if (loaded && loaded->bytes % sizeof(WCHAR)) loaded->block.As()[--loaded->bytes] = 0;
+  return loaded;
 }
 
 // Only a number of exactly 4 bytes: a shorter one would leave part of the old content.
@@ -39,20 +47,18 @@ bool LoadNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
 }
 
 // The text as stored, multi-strings whole and expandable strings unexpanded. The
-// buffer always ends up holding a terminated text: one stored without its zero gets one
-// behind it when there is room, and fails otherwise.
+// buffer always ends up holding a text that ends: a text in its zero, a list in two. The
+// zeros that the stored data lack are added behind it when there is room; otherwise the
+// load fails and the buffer stays as it was.
 bool LoadString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR buffer, DWORD capacity) {
   if (!buffer) return false;
   const uint64_t room = uint64_t{capacity} * sizeof(WCHAR);
-  auto loaded = Load(key, subkey, value, ValueKind::Text, room, kTextSpare);
+  auto loaded = LoadText(key, subkey, value, room);
   if (!loaded) return false;
-  const BYTE* data = loaded->block.As();
-  // Whole characters, a last odd byte padded with zero (the block holds zeros behind the
-  // data), then a terminator unless the last character is one already.
-  const DWORD whole = (loaded->bytes + 1) / sizeof(WCHAR) * sizeof(WCHAR);
-  const uint64_t bytes = EndsInZeroUnit(data, whole) ? whole : uint64_t{whole} + sizeof(WCHAR);
+  // The block holds zeros behind the data, enough for the end of a list.
+  const uint64_t bytes = BytesWithEnd(loaded->block.As(), loaded->bytes, ClosingZeros(loaded->type));
   if (bytes > room) return false;
-  std::memcpy(buffer, data, bytes);
+  std::memcpy(buffer, loaded->block.As(), bytes);
   return true;
 }
 
@@ -73,8 +79,9 @@ bool LoadNewBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD* 
   return true;
 }
 
-// The reported length is in bytes, as stored. The block holds a zero character behind
-// the data even when the value was stored without one.
+// The reported length is in bytes, as stored (without a last half character). The block
+// holds two zero characters behind the data, so that a text or a list stored without its
+// end still ends.
 bool LoadNewString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD* length) {
   if (!text) return false;
   auto loaded = LoadText(key, subkey, value);

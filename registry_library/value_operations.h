@@ -4,6 +4,7 @@
 // Results are committed to the caller's places only on success.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <win32.h>
@@ -18,9 +19,11 @@ bool LoadBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE* buffer, DWORD cap
 bool LoadNewBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD* size);
 bool LoadNewString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD* length);
 
-// A text value of any of the four text types, as stored, into a block that always ends
-// in a zero character behind the data.
+// A text value of any of the four text types, as stored but for a last odd byte, which
+// is dropped, into a block that always holds two zero characters behind the data; with
+// max_bytes, only a value stored in at most that many bytes.
 std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value);
+std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value, uint64_t max_bytes);
 
 bool SaveNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number);
 // REG_SZ or REG_EXPAND_SZ: the text and its terminator.

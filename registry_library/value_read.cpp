@@ -28,17 +28,25 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   if (RegQueryValueExW(target, value, nullptr, &type, nullptr, &stored) != ERROR_SUCCESS) return std::nullopt;
   if (!Accepts(kind, type) || stored > max_bytes) return std::nullopt;
 
-  LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare), stored};
+  LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare), stored, type};
   if (!loaded.block) return std::nullopt;
   // The buffer's size is the stored size: a value that grew meanwhile does not fit, and
   // the load fails rather than deliver part of it.
-  if (RegQueryValueExW(target, value, nullptr, nullptr, loaded.block.As(), &loaded.bytes) != ERROR_SUCCESS)
+  DWORD again = REG_NONE;
+  if (RegQueryValueExW(target, value, nullptr, &again, loaded.block.As(), &loaded.bytes) != ERROR_SUCCESS)
     return std::nullopt;
+  if (again != type || loaded.bytes > stored) return std::nullopt;
   return loaded;
 }
 
-bool EndsInZeroUnit(const BYTE* data, DWORD bytes) {
-  return bytes >= sizeof(WCHAR) && bytes % sizeof(WCHAR) == 0 && data[bytes - 1] == 0 && data[bytes - 2] == 0;
+DWORD ClosingZeros(DWORD type) { return type == REG_MULTI_SZ ? 2 : 1; }
+
+uint64_t BytesWithEnd(const BYTE* data, DWORD bytes, DWORD closing) {
+  const DWORD count = bytes / sizeof(WCHAR);
+  const auto is_zero = [&](DWORD unit) { return data[2 * unit] == 0 && data[2 * unit + 1] == 0; };
+  DWORD present = 0;
+  while (present < closing && present < count && is_zero(count - 1 - present)) ++present;
+  return uint64_t{count + closing - present} * sizeof(WCHAR);
 }
 
 }  // namespace KPWinRegistry

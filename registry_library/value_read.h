@@ -16,17 +16,24 @@ enum class ValueKind { Number, Text, Binary };
 struct LoadedValue {
   HeapBlock block;  // zero-filled beyond the data
   DWORD bytes = 0;  // as the second read reported them
+  DWORD type = REG_NONE;
 };
 
 // Reads the named value of the target when its type is of the kind and its stored size
 // is at most max_bytes. The block has `spare` zero bytes behind the stored size, so a
 // text stored without its terminator still ends. Nothing when the value is missing, of
-// another kind, too large, the block cannot be had, or the second read fails (a value
-// that grew in between, among others).
+// another kind, too large, the block cannot be had, or the second read fails. The second
+// read takes the type again: a value whose type changed, or that grew, between the two
+// reads gives nothing, rather than data read as what they are not.
 std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes,
                                      DWORD spare = 0);
 
-// Whether stored text data end in a zero character.
-bool EndsInZeroUnit(const BYTE* data, DWORD bytes);
+// The zero characters that a text of the type ends in when the library hands it out: two
+// for a list (its last text's and the empty text that closes it), one otherwise.
+DWORD ClosingZeros(DWORD type);
+
+// Bytes of text data of whole characters, with the zero characters added that it lacks
+// to end in `closing` of them.
+uint64_t BytesWithEnd(const BYTE* data, DWORD bytes, DWORD closing);
 
 }  // namespace KPWinRegistry

@@ -1,8 +1,14 @@
 // Saving a key to a hive file through the exported functions. Wine writes its own text
-// format and overwrites an existing file, so only what both systems share is checked
-// here: the result, that a file is there, and the token as it was found.
+// format, so only what both systems share is checked here: the result, that a file is
+// there (and that an existing one is left as it was), and the token as it was found.
 #include <KPRegistry64.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "behaviour/registry_test_key.h"
 #include "fixtures/sandbox.h"
@@ -56,6 +62,44 @@ TEST_F(RegistryExport, SavesTheKeyAndLeavesThePrivilegeAsFound) {
   for (WCHAR c : sandbox_.Path("narrow.hiv")) narrow_file += static_cast<char>(c);  // the sandbox path is ASCII
   EXPECT_EQ(KPREG_ExportKeyA(test_key_.Key(), narrow_file.c_str(), nullptr), 0);
   EXPECT_TRUE(sandbox_.IsFile(sandbox_.Path("narrow.hiv")));
+  EXPECT_EQ(BackupPrivilege(), before);
+}
+
+// Some systems' save replaces an existing file; the export never does.
+TEST_F(RegistryExport, AnExistingFileIsLeftAsItWas) {
+  const Backup before = BackupPrivilege();
+  const WideString file = sandbox_.Path("taken.hiv");
+  sandbox_.WriteFile(file, "the caller's own bytes");
+  EXPECT_EQ(KPREG_ExportKeyW(test_key_.Key(), file.c_str(), nullptr), ERROR_ALREADY_EXISTS);
+  std::string narrow_file;
+  for (WCHAR c : file) narrow_file += static_cast<char>(c);  // the sandbox path is ASCII
+  EXPECT_EQ(KPREG_ExportKeyA(test_key_.Key(), narrow_file.c_str(), nullptr), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(sandbox_.ReadFile(file), "the caller's own bytes");
+  EXPECT_EQ(BackupPrivilege(), before);
+}
+
+// Exports running at the same time share the privilege: none of them finds it taken away
+// by another in the middle of its save, and the last puts it back as it was found.
+TEST_F(RegistryExport, ConcurrentExportsAllSucceed) {
+  const Backup before = BackupPrivilege();
+  constexpr int kThreads = 2, kCalls = 100;
+  std::atomic<int> failures{0};
+  std::atomic<LONG> first_failure{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < kCalls; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "t%d-%d.hiv", t, n);
+        const WideString file = sandbox_.Path(std::string(name));
+        const LONG result = KPREG_ExportKeyW(test_key_.Key(), file.c_str(), nullptr);
+        if (result != 0 && failures++ == 0) first_failure = result;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0) << "the first failure gave " << first_failure.load();
+  EXPECT_TRUE(sandbox_.IsFile(sandbox_.Path("t1-99.hiv")));
   EXPECT_EQ(BackupPrivilege(), before);
 }
 

@@ -178,6 +178,72 @@ TEST_F(RegistryDelete, WithoutNamesTheKeyItselfGoes) {
   EXPECT_EQ(KPREG_DeletelKeyW(nullptr, nullptr, nullptr), 0);
 }
 
+// The handle's own rights do not decide the deletion of its key: one opened for reading
+// and writing, without DELETE, will do.
+TEST_F(RegistryDelete, TheKeyItselfGoesThroughAReadWriteHandle) {
+  Prepare();
+  for (const char* name : {"s", "n"}) {
+    SCOPED_TRACE(name);
+    test_key_.Make(std::string(name) + "\\m");
+    HKEY handle = KPREG_OpenA(Key(), name, KEY_READ | KEY_WRITE);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(name[0] == 's' ? KPREG_DeletelKeyW(handle, nullptr, nullptr) : KPREG_DeletelKeyA(handle, nullptr, nullptr),
+              1);
+    KPREG_CloseW(handle);
+    EXPECT_FALSE(test_key_.Exists(name));
+  }
+}
+
+HKEY ZeroExtended(HKEY root) {
+  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(root))));
+}
+
+// A root given as the key to delete, with no sub-key name or an empty one, in either
+// 64-bit form, is refused before any registry call. HKEY_CURRENT_CONFIG is tried first,
+// so that a fault shows there before the root that holds the test's own key is tried.
+TEST_F(RegistryDelete, ARootIsNeverDeleted) {
+  Prepare();
+  DWORD config_keys = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(HKEY_CURRENT_CONFIG, nullptr, nullptr, nullptr, &config_keys, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  for (HKEY root : {HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER}) {
+    for (HKEY form : {root, ZeroExtended(root)}) {
+      SCOPED_TRACE(reinterpret_cast<ULONG_PTR>(form));
+      ASSERT_EQ(KPREG_DeletelKeyW(form, nullptr, nullptr), 0);
+      ASSERT_EQ(KPREG_DeletelKeyW(form, Widen("").c_str(), nullptr), 0);
+      ASSERT_EQ(KPREG_DeletelKeyA(form, nullptr, nullptr), 0);
+      DWORD keys = 0;
+      ASSERT_EQ(RegQueryInfoKeyW(HKEY_CURRENT_CONFIG, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+                ERROR_SUCCESS);
+      ASSERT_EQ(keys, config_keys);
+      ASSERT_TRUE(test_key_.Exists("s\\t\\u"));  // the canary in HKEY_CURRENT_USER
+      ASSERT_TRUE(test_key_.Get("", "v").has_value());
+    }
+  }
+}
+
+// Both forms of a root reach the same keys, and HKEY_LOCAL_MACHINE holds its SOFTWARE
+// hive, below which keys can be made.
+TEST_F(RegistryKeys, RootsInEitherFormAndTheSoftwareHive) {
+  const WideString path = test_key_.Path() + Widen("\\zero");
+  EXPECT_EQ(KPREG_SaveNumberW(ZeroExtended(HKEY_CURRENT_USER), path.c_str(), Widen("n").c_str(), 5), 1);
+  DWORD number = 0;
+  EXPECT_EQ(KPREG_LoadNumberW(HKEY_CURRENT_USER, path.c_str(), Widen("n").c_str(), &number), 1);
+  EXPECT_EQ(number, 5u);
+  EXPECT_EQ(KPREG_DeletelKeyW(ZeroExtended(HKEY_CURRENT_USER), path.c_str(), nullptr), 1);
+  EXPECT_FALSE(test_key_.Exists("zero"));
+
+  // Named after the test's own key, and removed again.
+  const WideString own = Widen("Software\\") + test_key_.Path().substr(test_key_.Path().rfind('\\') + 1);
+  EXPECT_EQ(KPREG_SaveStringW(HKEY_LOCAL_MACHINE, own.c_str(), Widen("s").c_str(), Widen("x").c_str()), 1);
+  WCHAR text[4] = {};
+  EXPECT_EQ(KPREG_LoadStringW(ZeroExtended(HKEY_LOCAL_MACHINE), own.c_str(), Widen("s").c_str(), text, 4), 1);
+  EXPECT_EQ(Show(text), "x");
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, own.c_str()), ERROR_SUCCESS);
+}
+
 }  // namespace
 
 extern "C" int KpRegistryHeaderCheck(void);

@@ -202,6 +202,74 @@ TEST_F(RegistryValues, NewStringBlocksBelongToTheCaller) {
   }
 }
 
+// The units a wide load hands out for stored list data: its whole characters, and the
+// zero characters it lacks to end in two.
+WideString EndedList(const std::vector<BYTE>& stored) {
+  WideString units;
+  for (std::size_t i = 0; i + 1 < stored.size(); i += 2) units += static_cast<WCHAR>(stored[i] | stored[i + 1] << 8);
+  std::size_t zeros = 0;
+  while (zeros < 2 && zeros < units.size() && units[units.size() - 1 - zeros] == 0) ++zeros;
+  return units + WideString(2 - zeros, 0);
+}
+
+// A list loaded wide always ends in two zero characters, also when it was stored without
+// them: a host walking it to the empty text stays inside what it got.
+TEST_F(RegistryValues, LoadedListsEnd) {
+  const struct {
+    const char* name;
+    std::string units;
+  } lists[] = {{"closed", std::string("a\0b\0\0", 5)}, {"open", std::string("a\0b\0", 4)},
+               {"bare", std::string("a\0b", 3)}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.name);
+    const std::vector<BYTE> given = Stored(list.units);
+    test_key_.Set("", list.name, REG_MULTI_SZ, given.data(), static_cast<DWORD>(given.size()));
+    const auto stored = test_key_.Get("", list.name);
+    ASSERT_TRUE(stored.has_value());
+    const WideString ended = EndedList(stored->data);
+    EXPECT_EQ(ended, Units(std::string("a\0b\0\0", 5)));
+
+    WCHAR wide[8];
+    std::fill(std::begin(wide), std::end(wide), WCHAR{'#'});
+    const DWORD exact = static_cast<DWORD>(ended.size());
+    EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, W(list.name).c_str(), wide, exact - 1), 0);
+    EXPECT_EQ(wide[0], '#');
+    EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, W(list.name).c_str(), wide, exact), 1);
+    EXPECT_EQ(WideString(wide, exact + 1), ended + Widen("#"));
+
+    LPWSTR block = nullptr;
+    DWORD length = 0;
+    ASSERT_EQ(KPREG_LoadNewStringW(Key(), nullptr, W(list.name).c_str(), &block, &length), 1);
+    EXPECT_EQ(length, stored->data.size());
+    // The walk a host makes: text after text, up to the empty one.
+    std::vector<WideString> texts;
+    for (const WCHAR* at = block; *at; at += texts.back().size() + 1) texts.emplace_back(at);
+    EXPECT_EQ(texts, (std::vector<WideString>{W("a"), W("b")}));
+    EXPECT_GE(HeapSize(GetProcessHeap(), 0, block), SIZE_T{length} + 4);
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, block));
+  }
+}
+
+// A text stored with half a character at its end ends before it in both widths.
+TEST_F(RegistryValues, BothWidthsEndAnOddTextAlike) {
+  const BYTE odd[] = {'a', 0, 'b', 0, 'c', 0, 'd'};
+  test_key_.Set("", "odd", REG_SZ, odd, sizeof odd);
+  WCHAR wide[8] = {};
+  ASSERT_EQ(KPREG_LoadStringW(Key(), nullptr, W("odd").c_str(), wide, 8), 1);
+  char narrow[8] = {};
+  ASSERT_EQ(KPREG_LoadStringA(Key(), nullptr, "odd", narrow, 8), 1);
+  EXPECT_EQ(Show(wide), "abc");
+  EXPECT_STREQ(narrow, "abc");
+  LPWSTR block = nullptr;
+  ASSERT_EQ(KPREG_LoadNewStringW(Key(), nullptr, W("odd").c_str(), &block, nullptr), 1);
+  EXPECT_EQ(Show(block), "abc");
+  EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, block));
+  LPSTR narrow_block = nullptr;
+  ASSERT_EQ(KPREG_LoadNewStringA(Key(), nullptr, "odd", &narrow_block, nullptr), 1);
+  EXPECT_STREQ(narrow_block, "abc");
+  EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, narrow_block));
+}
+
 TEST_F(RegistryValues, BinaryLoads) {
   test_key_.Set("", "three", REG_BINARY, "\1\2\3", 3);
   test_key_.Set("", "none", REG_BINARY, "", 0);

@@ -517,6 +517,68 @@ TEST_F(RegistryLayerTest, CallsAreTracedAndFailOnInjectedFaults) {
   }
 }
 
+TEST_F(RegistryLayerTest, HooksRunOnceJustBeforeTheirCall) {
+  w32layer::WriteRegistryValue(HKEY_CURRENT_USER, u"Hooked", u"n", REG_DWORD, Bytes({1, 0, 0, 0}));
+  Key key;
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Hooked", key, KEY_READ), 0);
+  int runs = 0;
+  w32layer::CallHook hook("RegQueryValueExW", 2, [&] {
+    ++runs;
+    w32layer::WriteRegistryValue(HKEY_CURRENT_USER, u"Hooked", u"n", REG_BINARY, Bytes({2, 0, 0, 0}));
+  });
+  std::vector<DWORD> types;
+  for (int i = 0; i < 3; ++i) {
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExW(key.get(), u"n", nullptr, &type, nullptr, nullptr), 0);
+    types.push_back(type);
+  }
+  EXPECT_EQ(types, (std::vector<DWORD>{REG_DWORD, REG_BINARY, REG_BINARY}));
+  EXPECT_EQ(runs, 1);
+}
+
+// 64-bit hosts may pass a root zero-extended rather than sign-extended; Windows takes
+// both, and so does every call here.
+TEST_F(RegistryLayerTest, RootsAreTakenInEitherForm) {
+  const auto zero_extended = [](HKEY root) {
+    return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(root))));
+  };
+  w32layer::TraceRecorder trace;
+  Key created, opened, connected;
+  ASSERT_EQ(Create(zero_extended(HKEY_CURRENT_USER), u"Zero", created), 0);
+  ASSERT_EQ(SetDword(zero_extended(HKEY_CURRENT_USER), u"root value", 3), 0);
+  EXPECT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, u"", u"root value"));
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Zero", opened), 0);
+  EXPECT_EQ(RegConnectRegistryW(nullptr, zero_extended(HKEY_LOCAL_MACHINE), connected.out()), 0);
+  EXPECT_EQ(trace.CallsOf("RegCreateKeyExW")[0].substr(0, 34), "RegCreateKeyExW(HKEY_CURRENT_USER,");
+  for (HKEY other : {HKEY_CLASSES_ROOT, HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG})
+    EXPECT_EQ(RegCloseKey(zero_extended(other)), 0);  // predefined: nothing to close
+  EXPECT_TRUE(RegistryKeyExists(zero_extended(HKEY_CURRENT_USER), u"Zero"));
+  // Any other upper half is no predefined key.
+  const auto odd = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x0000000180000001ULL));
+  Key none;
+  EXPECT_EQ(Open(odd, u"Zero", none), ERROR_INVALID_HANDLE);
+}
+
+// A fresh registry is laid out as a fresh system's: the hives below HKEY_LOCAL_MACHINE
+// and HKEY_USERS are there, and no call adds to them or takes them away.
+TEST_F(RegistryLayerTest, TheMachineAndUsersStartWithTheirHives) {
+  EXPECT_EQ(RegistrySubKeyNames(HKEY_LOCAL_MACHINE, u""), (std::vector<std::u16string>{u"SOFTWARE", u"SYSTEM"}));
+  EXPECT_EQ(RegistrySubKeyNames(HKEY_USERS, u""), std::vector<std::u16string>{u".DEFAULT"});
+  for (HKEY empty : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_CURRENT_CONFIG})
+    EXPECT_TRUE(RegistrySubKeyNames(empty, u"").empty());
+  Key vendor, hive;
+  EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\Vendor", vendor), 0);
+  EXPECT_EQ(Create(HKEY_USERS, u".DEFAULT\\Software", hive), 0);
+  Key refused;
+  EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, u"HARDWARE2", refused), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SYSTEM"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_USERS, u".DEFAULT\\Software"), 0);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_USERS, u".DEFAULT"), ERROR_ACCESS_DENIED);
+  w32layer::ResetRegistry();
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE"));
+}
+
 TEST_F(RegistryLayerTest, VolatileKeysTakeOnlyVolatileChildren) {
   Key temporary, child, lasting;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Temporary", temporary, KEY_ALL_ACCESS, nullptr, REG_OPTION_VOLATILE), 0);

@@ -51,14 +51,15 @@ TEST_F(RegistryLibraryExport, EnablesTheHeldPrivilegeOnlyForTheSave) {
   EXPECT_EQ(SystemCalls(trace), (std::vector<std::string>{
                                     "GetCurrentProcess", "OpenProcessToken", "LookupPrivilegeValueW",
                                     "GetTokenInformation", "GetTokenInformation", "AdjustTokenPrivileges",
-                                    "RegSaveKeyExW",
-                                    // the disabling: looked up and read again, then switched off
-                                    "LookupPrivilegeValueW", "GetTokenInformation", "GetTokenInformation",
+                                    "GetFileAttributesW", "RegSaveKeyExW",
+                                    // the restore: the state the enabling reported, put back
                                     "AdjustTokenPrivileges", "CloseHandle"}));
   EXPECT_EQ(trace.CallsOf("OpenProcessToken")[0], "OpenProcessToken(-1, 0x28)");
+  EXPECT_EQ(trace.CallsOf("GetFileAttributesW")[0], "GetFileAttributesW(\"C:\\out.hiv\")");
   EXPECT_EQ(trace.CallsOf("RegSaveKeyExW")[0], "RegSaveKeyExW(" + KeyText() + ", \"C:\\out.hiv\", NULL, 2)");
   const auto adjust = trace.CallsOf("AdjustTokenPrivileges");
-  EXPECT_NE(adjust[0].find(":0x2], 16, NULL, NULL)"), std::string::npos) << adjust[0];
+  ASSERT_EQ(adjust.size(), 2u);
+  EXPECT_NE(adjust[0].find(":0x2], 16, ptr, ptr)"), std::string::npos) << adjust[0];
   EXPECT_NE(adjust[1].find(":0x0], 16, NULL, NULL)"), std::string::npos) << adjust[1];
 }
 
@@ -79,11 +80,22 @@ TEST_F(RegistryLibraryExport, WithoutThePrivilegeNothingIsSaved) {
   EXPECT_FALSE(HostFileExists());
 }
 
-TEST_F(RegistryLibraryExport, AnExistingFileGivesTheSavesCode) {
+TEST_F(RegistryLibraryExport, AnExistingNameIsNeverSavedOver) {
   std::ofstream(drive_.HostPath("out.hiv")) << "keep me";
-  ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), ERROR_ALREADY_EXISTS); });
-  EXPECT_EQ(HostFile(), "keep me");
-  EXPECT_EQ(ProcessPrivilege(kBackup), PrivilegeState::Disabled);  // disabled again after the failed save
+  std::filesystem::create_directory(drive_.HostPath("dir.hiv"));
+  for (const WCHAR* taken : {kFile, u"C:\\dir.hiv"}) {
+    SCOPED_TRACE(Show(taken));
+    TraceRecorder trace;
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), taken, nullptr), ERROR_ALREADY_EXISTS); });
+    EXPECT_EQ(trace.Count("RegSaveKeyExW"), 0u);  // refused before the save is asked
+    EXPECT_EQ(HostFile(), "keep me");
+    EXPECT_EQ(ProcessPrivilege(kBackup), PrivilegeState::Disabled);  // put back after the refusal
+  }
+  // When it cannot be told whether the name is taken, nothing is risked.
+  FaultInjection fault("GetFileAttributesW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(KPREG_ExportKeyW(Key(), u"C:\\other.hiv", nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(std::filesystem::exists(drive_.HostPath("other.hiv")));
+  EXPECT_EQ(ProcessPrivilege(kBackup), PrivilegeState::Disabled);
 }
 
 TEST_F(RegistryLibraryExport, AFailingStepGivesItsCode) {
@@ -118,10 +130,45 @@ TEST_F(RegistryLibraryExport, AFailingStepGivesItsCode) {
   EXPECT_TRUE(SystemCalls(trace).empty());
 }
 
-TEST_F(RegistryLibraryExport, AFailedDisablingDoesNotChangeTheResult) {
-  FaultInjection fault("AdjustTokenPrivileges", 2, ERROR_ACCESS_DENIED);
-  ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0); });
-  EXPECT_TRUE(HostFileExists());
+TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
+  {
+    FaultInjection fault("AdjustTokenPrivileges", 2, ERROR_ACCESS_DENIED);
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), ERROR_ACCESS_DENIED); });
+  }
+  EXPECT_TRUE(HostFileExists());  // the file written stays
+  EXPECT_EQ(ProcessPrivilege(kBackup), PrivilegeState::Enabled);
+  // The next export finds the privilege enabled and leaves it so.
+  EXPECT_EQ(KPREG_ExportKeyW(Key(), u"C:\\next.hiv", nullptr), 0);
+  EXPECT_EQ(ProcessPrivilege(kBackup), PrivilegeState::Enabled);
+}
+
+// Whichever call fails, and at whichever of its calls, an export that reports success has
+// saved the file and left the privilege as it found it, and one that leaves the privilege
+// enabled says so with the restore's error.
+TEST_F(RegistryLibraryExport, NoFailureIsReportedAsSuccess) {
+  for (const char* function : {"OpenProcessToken", "LookupPrivilegeValueW", "GetTokenInformation", "HeapAlloc",
+                               "AdjustTokenPrivileges", "GetFileAttributesW", "RegSaveKeyExW"}) {
+    for (unsigned nth = 1; nth <= 4; ++nth) {
+      SCOPED_TRACE(std::string(function) + " #" + std::to_string(nth));
+      std::filesystem::remove(drive_.HostPath("out.hiv"));
+      w32layer::ResetProcessToken();
+      LONG result = 0;
+      {
+        FaultInjection fault(function, nth, ERROR_INVALID_FUNCTION);
+        result = KPREG_ExportKeyW(Key(), kFile, nullptr);
+      }
+      const bool enabled = ProcessPrivilege(kBackup) == PrivilegeState::Enabled;
+      if (result == 0) {
+        EXPECT_TRUE(HostFileExists());
+      }
+      if (enabled) {
+        EXPECT_EQ(result, ERROR_INVALID_FUNCTION);
+      }
+      if (std::string(function) == "AdjustTokenPrivileges" && nth == 2) {
+        EXPECT_TRUE(enabled);  // the restore itself failed
+      }
+    }
+  }
 }
 
 TEST_F(RegistryLibraryExport, SetPrivilegeReportsWhatItDid) {

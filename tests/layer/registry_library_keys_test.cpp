@@ -109,17 +109,18 @@ TEST_F(RegistryLibraryKeys, DeletelKeyCallsInOrder) {
        u"c",
        u"v",
        {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x2001F)", "RegDeleteValueW(", "RegCloseKey("}},
+      // The target of a tree is opened for DELETE too, by the name its deletion will use.
       {"sub-key tree",
        u"c",
        nullptr,
-       {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x2001F)", "RegQueryInfoKeyW(", "RegCloseKey(",
+       {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x3001F)", "RegQueryInfoKeyW(", "RegCloseKey(",
         "RegDeleteKeyW(" + key + ", \"c\")"}},
       // The empty sub-key name, the system's name of the key itself: a null one is refused.
       {"the key itself",
        nullptr,
        nullptr,
-       {"RegQueryInfoKeyW(" + key, "RegEnumKeyW(", "RegOpenKeyExW(", "RegQueryInfoKeyW(", "RegCloseKey(",
-        "RegDeleteKeyW(" + key + ", \"c\")", "RegDeleteKeyW(" + key + ", \"\")"}},
+       {"RegOpenKeyExW(" + key + ", \"\", 0, 0x3001F)", "RegQueryInfoKeyW(", "RegEnumKeyW(", "RegOpenKeyExW(",
+        "RegQueryInfoKeyW(", "RegCloseKey(", "RegDeleteKeyW(", "RegCloseKey(", "RegDeleteKeyW(" + key + ", \"\")"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -149,11 +150,19 @@ TEST_F(RegistryLibraryKeys, DeletelKeyCallsInOrder) {
 TEST_F(RegistryLibraryKeys, DeletelKeyFailures) {
   Make(u"s\\t");
   {
-    // The key's deletion refused after its tree was emptied: 0, and the tree stays gone.
+    // A key that may not be deleted is refused before anything below it goes.
     ScopedKeyRefusal refusal(HKEY_CURRENT_USER, PathOf(u"s"), DELETE);
+    TraceRecorder trace;
     ExpectNothingLeft([&] { EXPECT_EQ(KPREG_DeletelKeyW(Key(), u"s", nullptr), 0); });
-    EXPECT_TRUE(Exists(u"s"));
-    EXPECT_FALSE(Exists(u"s\\t"));
+    EXPECT_EQ(SystemCalls(trace), std::vector<std::string>{"RegOpenKeyExW"});
+    EXPECT_TRUE(Exists(u"s\\t"));
+    // So is the key itself, through a handle of the caller's.
+    HKEY s = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(Key(), u"s", 0, KEY_READ | KEY_WRITE, &s), 0);
+    EXPECT_EQ(KPREG_DeletelKeyW(s, nullptr, nullptr), 0);
+    EXPECT_EQ(KPREG_DeletelKeyA(s, nullptr, nullptr), 0);
+    RegCloseKey(s);
+    EXPECT_TRUE(Exists(u"s\\t"));
   }
   {
     ScopedKeyRefusal refusal(HKEY_CURRENT_USER, PathOf(u"s"), KEY_SET_VALUE);
@@ -164,6 +173,53 @@ TEST_F(RegistryLibraryKeys, DeletelKeyFailures) {
   TraceRecorder trace;
   EXPECT_EQ(KPREG_DeletelKeyW(nullptr, nullptr, u"v"), 0);
   EXPECT_TRUE(trace.Calls().empty());
+}
+
+// A root, in either 64-bit form, is never deleted nor emptied by a deletion of the key
+// itself; nor is a hive mounted below HKEY_LOCAL_MACHINE or HKEY_USERS. Emptying a root of
+// its sub-keys is what KPREG_DeleteSubKeys is for, and it does.
+TEST_F(RegistryLibraryKeys, RootsAndHivesAreNeverDeleted) {
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG};
+  for (HKEY root : roots) w32layer::WriteRegistryValue(root, u"Canary\\Deeper", u"v", REG_DWORD, {1, 0, 0, 0});
+  const auto zero_extended = [](HKEY root) {
+    return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(root))));
+  };
+  for (HKEY root : roots) {
+    for (HKEY form : {root, zero_extended(root)}) {
+      SCOPED_TRACE(HandleText(form));
+      TraceRecorder trace;
+      EXPECT_EQ(KPREG_DeletelKeyW(form, nullptr, nullptr), 0);
+      EXPECT_EQ(KPREG_DeletelKeyW(form, u"", nullptr), 0);
+      EXPECT_EQ(KPREG_DeletelKeyW(form, u"\\", nullptr), 0);
+      EXPECT_EQ(KPREG_DeletelKeyA(form, nullptr, nullptr), 0);
+      EXPECT_TRUE(trace.Calls().empty());
+      EXPECT_TRUE(w32layer::ReadRegistryValue(root, u"Canary\\Deeper", u"v"));
+    }
+  }
+  const struct {
+    HKEY root;
+    const char16_t* hive;  // as a caller names it
+    const char16_t* canary;
+  } hives[] = {{HKEY_LOCAL_MACHINE, u"SOFTWARE", u"SOFTWARE\\Canary"},
+               {HKEY_LOCAL_MACHINE, u"system\\", u"SYSTEM\\Canary"},
+               {HKEY_USERS, u".DEFAULT", u".DEFAULT\\Canary"}};
+  for (const auto& h : hives) {
+    SCOPED_TRACE(Show(h.hive));
+    w32layer::WriteRegistryValue(h.root, h.canary, u"v", REG_DWORD, {1, 0, 0, 0});
+    for (HKEY form : {h.root, zero_extended(h.root)}) {
+      TraceRecorder trace;
+      EXPECT_EQ(KPREG_DeletelKeyW(form, h.hive, nullptr), 0);
+      EXPECT_TRUE(trace.Calls().empty());
+    }
+    EXPECT_TRUE(w32layer::ReadRegistryValue(h.root, h.canary, u"v"));
+  }
+  // Deeper keys of a hive, and a root's values, go as usual.
+  EXPECT_EQ(KPREG_DeletelKeyW(zero_extended(HKEY_LOCAL_MACHINE), u"SOFTWARE\\Canary", nullptr), 1);
+  EXPECT_EQ(KPREG_DeletelKeyW(zero_extended(HKEY_CURRENT_USER), nullptr, u"v"), 0);  // no such value
+  w32layer::WriteRegistryValue(HKEY_CURRENT_USER, u"", u"v", REG_DWORD, {1, 0, 0, 0});
+  EXPECT_EQ(KPREG_DeletelKeyW(zero_extended(HKEY_CURRENT_USER), nullptr, u"v"), 1);
+  EXPECT_EQ(KPREG_DeleteSubKeysW(zero_extended(HKEY_CURRENT_CONFIG)), 1);
+  EXPECT_TRUE(w32layer::RegistrySubKeyNames(HKEY_CURRENT_CONFIG, u"").empty());
 }
 
 TEST_F(RegistryLibraryKeys, OpenCreateConnectPassTheirArgumentsOn) {

@@ -26,15 +26,22 @@ TEST_F(RegistryLibraryValues, ATextWithoutTerminatorGetsOneOrFails) {
   EXPECT_EQ(wide[0], u'#');
   EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"bare", wide, 4), 1);
   EXPECT_EQ(std::u16string(wide, 5), std::u16string(u"abc\0#", 5));
+  // A last half character is no character: dropped, and the terminator put in its place.
   std::fill(std::begin(wide), std::end(wide), u'#');
-  EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"odd", wide, 2), 0);
-  EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"odd", wide, 3), 1);
-  EXPECT_EQ(std::u16string(wide, 4), std::u16string(u"xy\0#", 4));  // the half character padded with zero
-  // A last half character of zero, padded, is the terminator itself.
+  EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"odd", wide, 1), 0);
+  EXPECT_EQ(wide[0], u'#');
+  EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"odd", wide, 2), 1);
+  EXPECT_EQ(std::u16string(wide, 3), std::u16string(u"x\0#", 3));
   Write(u"", u"halfzero", REG_SZ, {'a', 0, 0});
   std::fill(std::begin(wide), std::end(wide), u'#');
   EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"halfzero", wide, 2), 1);
   EXPECT_EQ(std::u16string(wide, 3), std::u16string(u"a\0#", 3));
+  LPWSTR odd = nullptr;
+  DWORD odd_length = 0;
+  ASSERT_EQ(KPREG_LoadNewStringW(Key(), nullptr, u"odd", &odd, &odd_length), 1);
+  EXPECT_EQ(odd_length, 2u);  // the whole characters
+  EXPECT_EQ(std::u16string(odd), u"x");
+  HeapFree(GetProcessHeap(), 0, odd);
 
   // The new block reports the stored size and still ends in a zero character.
   LPWSTR block = nullptr;
@@ -93,7 +100,7 @@ TEST_F(RegistryLibraryValues, LoadsReadTypeAndSizeThenTheData) {
   const auto reads = trace.CallsOf("RegQueryValueExW");
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[0].substr(reads[0].find('"')), "\"v\", NULL, ptr, NULL, 0)");
-  EXPECT_EQ(reads[1].substr(reads[1].find('"')), "\"v\", NULL, NULL, ptr, 8)");
+  EXPECT_EQ(reads[1].substr(reads[1].find('"')), "\"v\", NULL, ptr, ptr, 8)");  // the type asked again
   EXPECT_EQ(SystemCalls(trace),
             (std::vector<std::string>{"RegOpenKeyExW", "RegQueryValueExW", "RegQueryValueExW", "RegCloseKey"}));
   EXPECT_EQ(trace.CallsOf("RegOpenKeyExW")[0], "RegOpenKeyExW(" + KeyText() + ", \"s\", 0, 0x20019)");
@@ -179,6 +186,74 @@ TEST_F(RegistryLibraryValues, EveryLoadFailsCleanly) {
       ExpectNothingLeft([&] { EXPECT_EQ(load.run(HKEY_CURRENT_USER), 0); });
       EXPECT_FALSE(w32layer::RegistryKeyExists(HKEY_CURRENT_USER, u"s"));
     }
+  }
+}
+
+// Another writer changes the value between the size query and the data read: a load
+// never delivers data of a type it did not accept, nor more than the first read gave.
+TEST_F(RegistryLibraryValues, AValueChangedBetweenTheReadsFailsTheLoad) {
+  const struct {
+    const char* title;
+    w32layer::RegistryValue before, after;
+  } changes[] = {
+      {"number to bytes", {REG_DWORD, {1, 0, 0, 0}}, {REG_BINARY, {0xBB, 0xBB, 0xBB, 0xBB}}},
+      {"bytes to number", {REG_BINARY, {1, 2, 3, 4}}, {REG_DWORD, {0xBB, 0xBB, 0xBB, 0xBB}}},
+      {"text to list", {REG_SZ, TextBytes(u"abc")}, {REG_MULTI_SZ, TextBytes(u"xyz")}},
+      {"text to bytes", {REG_EXPAND_SZ, TextBytes(u"abc")}, {REG_BINARY, TextBytes(u"xyz")}},
+      {"text grew", {REG_SZ, TextBytes(u"abc")}, {REG_SZ, TextBytes(u"abcdef")}},
+      {"bytes grew", {REG_BINARY, {1, 2}}, {REG_BINARY, {1, 2, 3, 4}}},
+  };
+  for (const auto& c : changes) {
+    for (const Load& load : LoadsOf(c.before.type)) {
+      SCOPED_TRACE(std::string(c.title) + ", " + load.name);
+      Write(u"s", u"v", c.before.type, c.before.data);
+      w32layer::CallHook change("RegQueryValueExW", 2, [&] { Write(u"s", u"v", c.after.type, c.after.data); });
+      ExpectNothingLeft([&] { EXPECT_EQ(load.run(Key()), 0); });
+    }
+  }
+  // What the caller passed stays as it was.
+  Write(u"", u"n", REG_DWORD, {1, 0, 0, 0});
+  w32layer::CallHook change("RegQueryValueExW", 2, [&] { Write(u"", u"n", REG_BINARY, {0xBB, 0xBB, 0xBB, 0xBB}); });
+  DWORD number = 7;
+  EXPECT_EQ(KPREG_LoadNumberW(Key(), nullptr, u"n", &number), 0);
+  EXPECT_EQ(number, 7u);
+}
+
+// A list handed out always ends in two zero characters, however it was stored.
+TEST_F(RegistryLibraryValues, EveryLoadedListEnds) {
+  const struct {
+    const char* title;
+    std::vector<BYTE> stored;
+    std::u16string delivered;  // what the caller's buffer receives
+  } lists[] = {
+      {"closed", TextBytes(std::u16string(u"a\0b", 3), 2), std::u16string(u"a\0b\0\0", 5)},
+      {"without the closing zero", TextBytes(std::u16string(u"a\0b", 3), 1), std::u16string(u"a\0b\0\0", 5)},
+      {"without any zero", TextBytes(std::u16string(u"a\0b", 3), 0), std::u16string(u"a\0b\0\0", 5)},
+      {"with half a character", {'a', 0, 0, 0, 'b', 0, 'c'}, std::u16string(u"a\0b\0\0", 5)},
+      {"empty, one zero", {0, 0}, std::u16string(u"\0\0", 2)},
+      {"empty, no bytes", {}, std::u16string(u"\0\0", 2)},
+  };
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.title);
+    Write(u"", u"list", REG_MULTI_SZ, c.stored);
+    const DWORD exact = static_cast<DWORD>(c.delivered.size());
+    WCHAR wide[8];
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"list", wide, exact - 1), 0);
+    EXPECT_EQ(wide[0], u'#');  // untouched
+    EXPECT_EQ(KPREG_LoadStringW(Key(), nullptr, u"list", wide, exact), 1);
+    EXPECT_EQ(std::u16string(wide, exact + 1), c.delivered + u"#");
+
+    LPWSTR block = nullptr;
+    DWORD length = 0;
+    ASSERT_EQ(KPREG_LoadNewStringW(Key(), nullptr, u"list", &block, &length), 1);
+    EXPECT_EQ(length, c.stored.size() / 2 * 2);  // the stored whole characters
+    const std::size_t units = length / 2;
+    EXPECT_EQ(std::u16string(block, units), std::u16string(c.delivered.data(), units));
+    EXPECT_EQ(block[units], 0);  // the two zeros behind the data, inside the block
+    EXPECT_EQ(block[units + 1], 0);
+    EXPECT_GE(HeapSize(GetProcessHeap(), 0, block), SIZE_T{length + 4});
+    HeapFree(GetProcessHeap(), 0, block);
   }
 }
 

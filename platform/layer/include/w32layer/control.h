@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -43,6 +44,22 @@ class FaultInjection {
   ~FaultInjection();
   FaultInjection(const FaultInjection&) = delete;
   FaultInjection& operator=(const FaultInjection&) = delete;
+
+ private:
+  int id_;
+};
+
+// While it lives, the action runs just before the nth call (counted from 1, from the
+// scope's start) of the named function does its work: after the trace has recorded that
+// call, before an injected fault or the call itself. It runs on the calling thread, once,
+// and may use the control functions; layer calls it makes are traced and counted like
+// any other. Tests use it to change what a call finds, between two calls of a library.
+class CallHook {
+ public:
+  CallHook(std::string function, unsigned nth, std::function<void()> action);
+  ~CallHook();
+  CallHook(const CallHook&) = delete;
+  CallHook& operator=(const CallHook&) = delete;
 
  private:
   int id_;

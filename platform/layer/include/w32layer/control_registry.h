@@ -2,7 +2,9 @@
 //
 // Keys are named here by a modelled root (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
 // HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG) and a path below it such as
-// u"Software\\Example" (u"" is the root itself). Any other root, or a malformed path,
+// u"Software\\Example" (u"" is the root itself). Every call and control takes a root in
+// either 64-bit form, sign-extended (the headers' values) or zero-extended
+// ((HKEY)(ULONG_PTR)0x80000001), as Windows does. Any other root, or a malformed path,
 // throws std::invalid_argument. None of these functions appears in the trace or counts as
 // a call for fault injection.
 //
@@ -45,8 +47,11 @@ namespace w32layer {
 
 // ---- Registry ----
 
-// Empties every root. Keys that handles still refer to count as deleted (their calls
-// fail with ERROR_KEY_DELETED); the handles stay open until closed. Refusals stay.
+// Gives every root its starting content, as a fresh system has it: HKEY_LOCAL_MACHINE
+// holds empty SOFTWARE and SYSTEM keys, HKEY_USERS an empty .DEFAULT (hives of their own,
+// which no call creates or deletes), the other roots nothing. Keys that handles still
+// refer to count as deleted (their calls fail with ERROR_KEY_DELETED); the handles stay
+// open until closed. Refusals stay.
 void ResetRegistry();
 
 // While it lives, the key refuses the given rights: opening it (RegOpenKeyExW,

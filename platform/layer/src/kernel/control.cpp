@@ -37,6 +37,23 @@ FaultState& Faults() {
   return state;
 }
 
+struct Hook {
+  int id;
+  std::string function;
+  unsigned nth;
+  unsigned seen;
+  std::function<void()> action;
+};
+struct HookState {
+  std::mutex mutex;
+  std::vector<Hook> hooks;
+  int next_id = 1;
+};
+HookState& Hooks() {
+  static HookState state;
+  return state;
+}
+
 std::atomic<long> g_counts[static_cast<int>(Resource::Count_)];
 
 std::string NameOf(const std::string& line) { return line.substr(0, line.find('(')); }
@@ -99,6 +116,19 @@ FaultInjection::~FaultInjection() {
   std::erase_if(f.faults, [this](const Fault& x) { return x.id == id_; });
 }
 
+CallHook::CallHook(std::string function, unsigned nth, std::function<void()> action) {
+  auto& h = Hooks();
+  std::lock_guard lock(h.mutex);
+  id_ = h.next_id++;
+  h.hooks.push_back({id_, std::move(function), nth, 0, std::move(action)});
+}
+
+CallHook::~CallHook() {
+  auto& h = Hooks();
+  std::lock_guard lock(h.mutex);
+  std::erase_if(h.hooks, [this](const Hook& x) { return x.id == id_; });
+}
+
 long LiveCount(Resource resource) { return g_counts[static_cast<int>(resource)].load(); }
 
 ResourceCounts ResourceCounts::Now() {
@@ -142,6 +172,18 @@ std::optional<DWORD> TakeFault(std::string_view function) {
   for (auto& fault : f.faults)
     if (fault.function == function && ++fault.seen == fault.nth && !result) result = fault.error;
   return result;
+}
+
+void RunHooks(std::string_view function) {
+  std::vector<std::function<void()>> due;
+  {
+    auto& h = Hooks();
+    std::lock_guard lock(h.mutex);
+    for (auto& hook : h.hooks)
+      if (hook.function == function && ++hook.seen == hook.nth) due.push_back(hook.action);
+  }
+  // Outside the lock: an action may make layer calls, which come back here.
+  for (auto& action : due) action();
 }
 
 void Adjust(Resource resource, long delta) { g_counts[static_cast<int>(resource)] += delta; }

@@ -13,6 +13,8 @@ namespace w32layer::detail {
 
 bool Tracing();
 void Record(std::string line);
+// Counts a call of the function for the hooks and runs those that are due.
+void RunHooks(std::string_view function);
 // Counts a call of the function and answers the error it must fail with, if any.
 std::optional<DWORD> TakeFault(std::string_view function);
 void Adjust(Resource resource, long delta);
@@ -68,11 +70,12 @@ std::string FormatCall(std::string_view function, const A&... args) {
   return line;
 }
 
-// Call at the start of every traced function: records it, counts it, and returns the
-// injected error when this call is to fail.
+// Call at the start of every traced function: records it, runs the hooks due, counts it,
+// and returns the injected error when this call is to fail.
 template <class... A>
 std::optional<DWORD> Enter(std::string_view function, const A&... args) {
   if (Tracing()) Record(FormatCall(function, args...));
+  RunHooks(function);
   return TakeFault(function);
 }
 

@@ -43,12 +43,19 @@ std::mutex& RegistryMutex();
 
 // The modelled predefined keys, in this order.
 inline constexpr int kRootCount = 5;
-// Index of a modelled predefined key, or nothing for any other value.
+// The 32-bit value of a key that may be predefined (0x80000000 and above), from either
+// 64-bit form: sign-extended, as 64-bit Windows defines the keys, or zero-extended, as
+// some 64-bit hosts pass them and Windows accepts. Nothing for any other value. Every
+// recognition of a predefined key goes through here.
+std::optional<LONG> PredefinedValue(HKEY key);
+// Index of a modelled predefined key (in either form), or nothing for any other value.
 std::optional<int> RootIndexOf(HKEY key);
 HKEY RootHandle(int root);
 const char* RootName(int root);
 KeyPtr RootNode(int root);
-// Replaces every root by an empty one; everything below the old roots counts as deleted.
+// Replaces every root by a fresh one, as a system starts: HKEY_LOCAL_MACHINE with empty
+// SOFTWARE and SYSTEM, HKEY_USERS with an empty .DEFAULT, the others empty; everything
+// below the old roots counts as deleted.
 void ClearRegistryTree();
 
 // ---- Names and paths ----

@@ -148,7 +148,9 @@ LSTATUS WINAPI RegConnectRegistryW(LPCWSTR machineName, HKEY key, PHKEY result) 
     if (!IsLocalComputerName(machineName)) return ERROR_BAD_NETPATH;
     // Only these two of the modelled roots can be connected to (HKEY_PERFORMANCE_DATA,
     // which Windows also accepts, is not modelled).
-    if (key != HKEY_LOCAL_MACHINE && key != HKEY_USERS) return ERROR_INVALID_HANDLE;
+    const auto index = RootIndexOf(key);
+    if (!index || (RootHandle(*index) != HKEY_LOCAL_MACHINE && RootHandle(*index) != HKEY_USERS))
+      return ERROR_INVALID_HANDLE;
     std::lock_guard lock(RegistryMutex());
     OpenKey root;
     if (LONG error = ResolveKey(key, root)) return error;

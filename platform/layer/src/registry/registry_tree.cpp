@@ -51,12 +51,26 @@ Registry& State() {
   return registry;
 }
 
+// The hives that Windows mounts directly below HKEY_LOCAL_MACHINE and HKEY_USERS, which
+// every system has: they start there, empty, and no call creates or deletes them.
+struct HiveMount {
+  int root;
+  const char16_t* name;
+};
+constexpr HiveMount kHiveMounts[] = {
+    {kLocalMachine, u"SOFTWARE"},
+    {kLocalMachine, u"SYSTEM"},
+    {kUsers, u".DEFAULT"},
+};
+
 KeyPtr NewRoot(int root) {
   auto node = std::make_shared<KeyNode>();
   const char* name = kRoots[root].name;
   node->name.assign(name, name + std::char_traits<char>::length(name));
   node->root = root;
   node->last_write = FileTimeNow();
+  for (const HiveMount& mount : kHiveMounts)
+    if (mount.root == root) AddSubKey(node, mount.name);
   return node;
 }
 
@@ -78,9 +92,19 @@ std::mutex& RegistryMutex() {
 
 // ---- Roots ----
 
+std::optional<LONG> PredefinedValue(HKEY key) {
+  const auto value = reinterpret_cast<ULONG_PTR>(key);
+  const auto high = static_cast<unsigned long long>(value) >> 32;
+  const auto low = static_cast<DWORD>(value);
+  if ((high != 0 && high != 0xFFFFFFFFULL) || low < 0x80000000u) return std::nullopt;
+  return static_cast<LONG>(low);
+}
+
 std::optional<int> RootIndexOf(HKEY key) {
+  const auto value = PredefinedValue(key);
+  if (!value) return std::nullopt;
   for (int i = 0; i < kRootCount; ++i)
-    if (key == RootHandle(i)) return i;
+    if (*value == kRoots[i].value) return i;
   return std::nullopt;
 }
 
@@ -272,9 +296,9 @@ bool RemoveKeyHandle(HANDLE handle) {
 
 bool IsPredefinedKey(HKEY key) {
   if (RootIndexOf(key)) return true;
-  const auto value = static_cast<LONG_PTR>(reinterpret_cast<ULONG_PTR>(key));
-  return std::any_of(std::begin(kOtherPredefined), std::end(kOtherPredefined),
-                     [value](const RootInfo& other) { return value == other.value; });
+  const auto value = PredefinedValue(key);
+  return value && std::any_of(std::begin(kOtherPredefined), std::end(kOtherPredefined),
+                              [&](const RootInfo& other) { return *value == other.value; });
 }
 
 LONG RegistryFault(DWORD fault) {
@@ -283,9 +307,9 @@ LONG RegistryFault(DWORD fault) {
 
 std::string KeyArg(HKEY key) {
   if (auto root = RootIndexOf(key)) return RootName(*root);
-  const auto value = static_cast<LONG_PTR>(reinterpret_cast<ULONG_PTR>(key));
-  for (const auto& other : kOtherPredefined)
-    if (value == other.value) return other.name;
+  if (const auto value = PredefinedValue(key))
+    for (const auto& other : kOtherPredefined)
+      if (*value == other.value) return other.name;
   if (!key) return "NULL";
   return Arg(Hex{reinterpret_cast<ULONG_PTR>(key)});
 }
