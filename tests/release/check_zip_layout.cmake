@@ -21,6 +21,7 @@ get_filename_component(top ${ZIP} NAME_WLE)
 # The README's layout: the first code block after "## The release zip", its first line the
 # zip's top folder, then one path a line, optionally followed by a description.
 file(READ ${README} readme)
+string(REPLACE ";" "," readme "${readme}")  # a list separator for CMake, text for the README
 string(FIND "${readme}" "\n## The release zip" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "${README} has no section \"The release zip\"")

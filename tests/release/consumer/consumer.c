@@ -8,6 +8,8 @@
 #ifdef _WIN32
 #define T(text) L##text
 #else
+/* The test double: the predefined keys come with the layer's registry declarations. */
+#include <w32layer/registry.h>
 #define T(text) u##text
 #endif
 
