@@ -1,13 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DOBJDUMP=<objdump> -DOBJCOPY=<objcopy> -DDIR=<installed bin> -DFILES=<names>
-#       -P check_debug_files.cmake
+# cmake -DOBJDUMP=<objdump> -DOBJCOPY=<objcopy> -DADDR2LINE=<addr2line> -DDIR=<installed bin>
+#       -DFILES=<names> -P check_debug_files.cmake
 # Each installed binary carries no debug information, and a debug link to <name>.debug
-# beside it, which holds the debug information.
-function(sections file out)
-  execute_process(COMMAND ${OBJDUMP} -h ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+# beside it, which holds the debug information; through the link, the address of a DLL's
+# first export reads as a line of our source, as a debugger reads a crash.
+function(dump_of option file out)
+  execute_process(COMMAND ${OBJDUMP} ${option} ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} failed on ${file}")
+    message(FATAL_ERROR "${OBJDUMP} ${option} failed on ${file}")
   endif()
+  set(${out} "${dump}" PARENT_SCOPE)
+endfunction()
+
+function(sections file out)
+  dump_of(-h ${file} dump)
   string(REGEX MATCHALL "\n +[0-9]+ [^ ]+" lines "${dump}")
   set(names)
   foreach(line IN LISTS lines)
@@ -43,6 +49,19 @@ foreach(name IN LISTS FILES)
   file(REMOVE ${link} ${CMAKE_CURRENT_BINARY_DIR}/${name}.discard)
   if(NOT linked STREQUAL "${name}.debug")
     message(FATAL_ERROR "${binary} links to \"${linked}\", not ${name}.debug")
+  endif()
+
+  dump_of(-p ${binary} headers)
+  if(headers MATCHES "\n\t\\[ +0\\] \\+base\\[ +[0-9]+\\] ([0-9a-f]+) Export RVA")
+    set(rva ${CMAKE_MATCH_1})
+    string(REGEX MATCH "ImageBase[ \t]+([0-9a-f]+)" _ "${headers}")
+    math(EXPR address "0x${CMAKE_MATCH_1} + 0x${rva}" OUTPUT_FORMAT HEXADECIMAL)
+    execute_process(COMMAND ${ADDR2LINE} -e ${binary} ${address} OUTPUT_VARIABLE line
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT line MATCHES "\\.cpp:[0-9]+")
+      message(FATAL_ERROR "${binary}: the first export at ${address} reads as \"${line}\", not as a source line")
+    endif()
+    message(STATUS "${name}: its first export reads as ${line}")
   endif()
   message(STATUS "${name}: no debug sections; debug link to ${name}.debug, which exists")
 endforeach()
