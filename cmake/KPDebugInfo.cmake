@@ -21,4 +21,5 @@ function(kp_split_debug_info target)
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     COMMENT "Moving the debug information of ${target} into its .debug file"
     VERBATIM)
+  set_target_properties(${target} PROPERTIES KP_DEBUG_FILE $<TARGET_FILE:${target}>.debug)
 endfunction()

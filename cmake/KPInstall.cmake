@@ -27,10 +27,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/KPFileop64.h ${PROJECT_SOURCE_DIR}/i
 
 if(WIN32)
   install(TARGETS kphost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Debug files beside their binaries, when the build made them (not in Debug builds).
+  # Debug files beside their binaries, where the build made them (not in Debug builds).
   foreach(target IN ITEMS ${kp_installed_libraries} kphost)
-    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-      install(FILES $<TARGET_FILE:${target}>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
+    get_target_property(debug_file ${target} KP_DEBUG_FILE)
+    if(debug_file)
+      install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
   endforeach()
   foreach(target IN LISTS kp_installed_libraries)
