@@ -2,7 +2,7 @@
 # Makes sure the Debian packages of the build are there: installs what is missing when
 # run as root, else says what to install and fails.
 set -eu
-packages="cmake make g++ googletest libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libhivex-bin libwin-hivex-perl binutils"
+packages="cmake make g++ googletest libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libhivex-bin libwin-hivex-perl binutils clang lld llvm"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

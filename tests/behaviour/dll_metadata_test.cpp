@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "kp_version.h"
 
 namespace {
 
@@ -111,6 +114,8 @@ std::wstring VersionString(const wchar_t* file, const wchar_t* field) {
   return value;
 }
 
+std::wstring Widened(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
+
 }  // namespace
 
 TEST(DllMetadata, NameAndOrdinalGiveTheSameFunction) {
@@ -136,7 +141,10 @@ TEST(DllMetadata, VersionBlock) {
     GetModuleFileNameW(module, path, MAX_PATH);
     FreeLibrary(module);
     EXPECT_EQ(VersionString(path, L"FileDescription"), dll.description);
-    EXPECT_EQ(VersionString(path, L"FileVersion"), L"4.0.0.1");
+    EXPECT_EQ(VersionString(path, L"FileVersion"), Widened(KP_VERSION_TEXT));
+    EXPECT_EQ(VersionString(path, L"ProductVersion"), Widened(KP_VERSION_TEXT));
+    EXPECT_EQ(VersionString(path, L"ProductName"), Widened(KP_PRODUCT_NAME));
+    EXPECT_EQ(VersionString(path, L"LegalCopyright"), Widened(KP_COPYRIGHT));
 
     DWORD ignored = 0;
     std::vector<BYTE> block(GetFileVersionInfoSizeW(path, &ignored));
@@ -144,8 +152,10 @@ TEST(DllMetadata, VersionBlock) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00040000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+    EXPECT_EQ(fixed->dwFileVersionMS, (KP_VERSION_MAJOR << 16u) | KP_VERSION_MINOR);
+    EXPECT_EQ(fixed->dwFileVersionLS, (KP_VERSION_PATCH << 16u) | KP_VERSION_TWEAK);
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
   }
 }
 #endif

@@ -1,0 +1,92 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DZIP=<expected zip> -DREADME=<README.md>
+#       -DSOURCE_DIR=<checkout> -P check_zip_layout.cmake
+# Makes the release zip with CPack and compares its files with the layout the README
+# gives: every file listed is there, and nothing else. "dir/..." stands for one file or
+# more below dir.
+include(${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
+
+# Layout entries that come from the checkout only where it has their source.
+set(optional_entries
+  "share/doc/KPHelpers/api.md" "docs/api.md"
+  "share/doc/KPHelpers/bindings/..." "bindings")
+
+file(REMOVE ${ZIP})
+kp_run("cpack -G ZIP" ${CPACK} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake)
+if(NOT EXISTS ${ZIP})
+  message(FATAL_ERROR "cpack made no ${ZIP}")
+endif()
+get_filename_component(top ${ZIP} NAME_WLE)
+
+# The README's layout: the first code block after "## The release zip", its first line the
+# zip's top folder, then one path a line, optionally followed by a description.
+file(READ ${README} readme)
+string(REPLACE ";" "," readme "${readme}")  # a list separator for CMake, text for the README
+string(FIND "${readme}" "\n## The release zip" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${README} has no section \"The release zip\"")
+endif()
+string(SUBSTRING "${readme}" ${at} -1 section)
+string(REGEX MATCH "\n```[a-z]*\n([^`]*)```" _ "${section}")
+string(REGEX MATCHALL "[^\n]+" layout_lines "${CMAKE_MATCH_1}")
+list(POP_FRONT layout_lines top_line)
+if(NOT top_line STREQUAL "${top}/")
+  message(FATAL_ERROR "the README's layout begins with ${top_line}, the zip is ${top}")
+endif()
+set(layout)
+foreach(line IN LISTS layout_lines)
+  string(STRIP "${line}" line)
+  string(REGEX MATCH "^[^ ]+" entry "${line}")
+  list(APPEND layout ${entry})
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot list ${ZIP}")
+endif()
+string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+set(files)
+foreach(entry IN LISTS entries)
+  if(NOT entry MATCHES "^${top}/")
+    message(FATAL_ERROR "${entry} is outside the zip's top folder ${top}/")
+  endif()
+  if(NOT entry MATCHES "/$")
+    string(LENGTH "${top}/" skip)
+    string(SUBSTRING "${entry}" ${skip} -1 file)
+    list(APPEND files ${file})
+  endif()
+endforeach()
+
+# Every file of the zip is in the layout; every layout entry has its file(s).
+set(unlisted ${files})
+foreach(entry IN LISTS layout)
+  if(entry MATCHES "^(.*)/\\.\\.\\.$")
+    set(below ${files})
+    list(FILTER below INCLUDE REGEX "^${CMAKE_MATCH_1}/")
+    list(FILTER unlisted EXCLUDE REGEX "^${CMAKE_MATCH_1}/")
+    set(present ${below})
+  else()
+    set(present)
+    if(entry IN_LIST files)
+      set(present ${entry})
+    endif()
+    list(REMOVE_ITEM unlisted ${entry})
+  endif()
+  if(NOT present)
+    list(FIND optional_entries "${entry}" i)
+    if(NOT i EQUAL -1)
+      math(EXPR i "${i} + 1")
+      list(GET optional_entries ${i} source)
+      if(NOT EXISTS ${SOURCE_DIR}/${source})
+        message(STATUS "${entry}: not in the zip, as the checkout has no ${source}")
+        continue()
+      endif()
+    endif()
+    message(FATAL_ERROR "the zip lacks ${entry}, which the README lists")
+  endif()
+endforeach()
+if(unlisted)
+  message(FATAL_ERROR "the zip holds files the README's layout does not list: ${unlisted}")
+endif()
+list(LENGTH files count)
+message(STATUS "${ZIP}: its ${count} files are the README's layout")

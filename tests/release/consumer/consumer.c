@@ -1,0 +1,49 @@
+/* A host program built against an installed kit: it links both import libraries and
+ * calls one function of each, checking the results. It uses no C runtime function, so
+ * that it also links without one (KP_CONSUMER_ENTRY names the entry point then).
+ * Exit code: 0 when every check held, else the number of the first one that failed. */
+#include <KPFileop64.h>
+#include <KPRegistry64.h>
+
+#ifdef _WIN32
+#define T(text) L##text
+#else
+/* The test double: the predefined keys come with the layer's registry declarations. */
+#include <w32layer/registry.h>
+#define T(text) u##text
+#endif
+
+#ifdef KP_CONSUMER_ENTRY
+#define KEY T("Software\\KPHelpers consumer (no C runtime)")
+#else
+#define KEY T("Software\\KPHelpers consumer")
+#endif
+
+static int Same(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+static int RunChecks(void) {
+  WCHAR name[16];
+  UINT64 capacity = 16;
+  if (!KP_GetFileNameW(T("C:\\dir\\file.txt"), name, &capacity) || !Same(name, T("file.txt")))
+    return 1;
+
+  DWORD number = 0;
+  if (KPREG_SaveNumberW(HKEY_CURRENT_USER, KEY, T("Answer"), 42) != 1) return 2;
+  if (KPREG_LoadNumberW(HKEY_CURRENT_USER, KEY, T("Answer"), &number) != 1 || number != 42)
+    return 3;
+  /* The program's own key only. */
+  if (KPREG_DeletelKeyW(HKEY_CURRENT_USER, KEY, NULL) != 1) return 4;
+  return 0;
+}
+
+#ifdef KP_CONSUMER_ENTRY
+void __stdcall KP_CONSUMER_ENTRY(void) { ExitProcess((UINT)RunChecks()); }
+#else
+int main(void) { return RunChecks(); }
+#endif
