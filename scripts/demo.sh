@@ -17,5 +17,5 @@ prefix=$PWD/build/windows/wineprefix
 sh cmake/wine-server.sh start "$prefix"
 trap 'sh cmake/wine-server.sh stop "$prefix"' EXIT
 echo "### kphost tour on Windows (Wine)"
-WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+LC_ALL=C.UTF-8 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
   /usr/lib/wine/wine64 build/windows/bin/kphost.exe tour

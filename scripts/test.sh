@@ -9,6 +9,11 @@ for preset in linux linux-sanitize windows; do
   echo "### $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = windows ]; then
+    # In the "C" locale on purpose: Wine must get its UTF-8 locale from the fixture itself.
+    LC_ALL=C ctest --preset "$preset" -j "$jobs"
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
 done
 echo "all tests passed"
