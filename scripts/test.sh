@@ -16,4 +16,6 @@ for preset in linux linux-sanitize windows; do
     ctest --preset "$preset" -j "$jobs"
   fi
 done
+echo "### valgrind (memcheck) over the Linux build"
+sh scripts/valgrind.sh
 echo "all tests passed"
