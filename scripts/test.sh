@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds and runs every test of every build: Linux on our layer, Linux with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and Windows under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, Linux with ThreadSanitizer, and Windows
+# under Wine; then valgrind over the Linux build and the fuzz targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/dependencies.sh
 jobs=$(nproc)
-for preset in linux linux-sanitize windows; do
+for preset in linux linux-sanitize linux-tsan windows; do
   echo "### $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
