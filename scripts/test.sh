@@ -19,4 +19,6 @@ for preset in linux linux-sanitize linux-tsan windows; do
 done
 echo "### valgrind (memcheck) over the Linux build"
 sh scripts/valgrind.sh
+echo "### fuzz targets, a bounded run with a fixed seed"
+sh scripts/fuzz.sh 15
 echo "all tests passed"
