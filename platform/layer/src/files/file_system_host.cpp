@@ -143,6 +143,16 @@ ScopedPathWalk::ScopedPathWalk() { ++files::g_forced_walks; }
 ScopedPathWalk::~ScopedPathWalk() { --files::g_forced_walks; }
 
 PathResolution CurrentPathResolution() {
+  // Asks the kernel once, so that the answer holds before any path was opened.
+  static const bool probed = [] {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (fd >= 0) close(static_cast<int>(fd));
+    if (fd < 0 && errno == ENOSYS) files::g_no_openat2.store(true);
+    return true;
+  }();
+  (void)probed;
   if (files::g_no_openat2.load() || files::WalkForced()) return PathResolution::Walk;
   return PathResolution::Openat2;
 }
