@@ -15,8 +15,10 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # One Wine prefix per build directory. A value given on the command line wins.
+# Wine maps Unix file names through the locale's character set: a UTF-8 locale of its own
+# (C.UTF-8 is always there) lets it make any name, whatever the caller's locale.
 set(KP_WINE_LOADER /usr/lib/wine/wine64 CACHE FILEPATH "Wine's 64-bit loader")
 set(KP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of this build")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "env;WINEPREFIX=${KP_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${KP_WINE_LOADER}"
+    "env;LC_ALL=C.UTF-8;WINEPREFIX=${KP_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${KP_WINE_LOADER}"
     CACHE STRING "How programs of this build are run")

@@ -6,6 +6,8 @@ action=$1
 # The 64-bit server of Debian's wine64 package; /usr/bin/wineserver comes only with "wine".
 server=/usr/lib/wine/wineserver64
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# Wine's own locale, whatever the caller's: UTF-8 file names (C.UTF-8 is always there).
+export LC_ALL=C.UTF-8
 case $action in
   start)
     mkdir -p "$WINEPREFIX"

@@ -1,14 +1,24 @@
 #!/bin/sh
 # Builds and runs every test of every build: Linux on our layer, Linux with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and Windows under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, Linux with ThreadSanitizer, and Windows
+# under Wine; then valgrind over the Linux build and the fuzz targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/dependencies.sh
 jobs=$(nproc)
-for preset in linux linux-sanitize windows; do
+for preset in linux linux-sanitize linux-tsan windows; do
   echo "### $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = windows ]; then
+    # In the "C" locale on purpose: Wine must get its UTF-8 locale from the fixture itself.
+    LC_ALL=C ctest --preset "$preset" -j "$jobs"
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
 done
+echo "### valgrind (memcheck) over the Linux build"
+sh scripts/valgrind.sh
+echo "### fuzz targets, a bounded run with a fixed seed"
+sh scripts/fuzz.sh 15
 echo "all tests passed"

@@ -62,6 +62,22 @@ class NetworkShare {
   std::optional<std::string> previous_;
 };
 
+// How the layer opens host paths below a drive's or share's directory: with the kernel's
+// openat2 (RESOLVE_BENEATH), or with a walk of its own, one component at a time with
+// O_NOFOLLOW, following each link itself. Both refuse any ".." or link that would leave
+// the directory. The walk is used where openat2 is missing (kernels before 5.6, valgrind),
+// when the environment variable W32LAYER_PATH_WALK is set (not "0"), and while a
+// ScopedPathWalk lives.
+enum class PathResolution { Openat2, Walk };
+PathResolution CurrentPathResolution();
+class ScopedPathWalk {
+ public:
+  ScopedPathWalk();
+  ~ScopedPathWalk();
+  ScopedPathWalk(const ScopedPathWalk&) = delete;
+  ScopedPathWalk& operator=(const ScopedPathWalk&) = delete;
+};
+
 // Sets the process's current directory as SetCurrentDirectoryW does, for the scope, and
 // restores the one before. Throws std::runtime_error when the directory cannot be set.
 // The current directory starts as C:\.

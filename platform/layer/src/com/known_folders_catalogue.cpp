@@ -23,7 +23,7 @@ struct CatalogueState {
   int next_id = 1;
 };
 CatalogueState& State() {
-  static CatalogueState state;
+  static CatalogueState& state = *new CatalogueState();  // never destroyed: see internal.h
   return state;
 }
 

@@ -97,6 +97,9 @@ DWORD ErrorFromErrno(int error);
 // root `root`; symbolic links are followed only while they stay below the root. Returns
 // the descriptor, or -errno (-EXDEV for a way out of the volume).
 int OpenBelow(int root, const std::string& relative, int flags, mode_t mode = 0);
+// The same, a component at a time with O_NOFOLLOW, each link read and followed here:
+// what OpenBelow does where the kernel has no openat2.
+int WalkBelow(int root, const std::string& relative, int flags, mode_t mode);
 
 // The host directory of a path's volume, opened; 0 or the Win32 error (3 for a drive
 // without a directory, 53 and 67 for unknown servers and shares).

@@ -6,7 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "file_system.h"
@@ -42,7 +45,24 @@ DWORD ErrorFromErrno(int error) {
   return ERROR_GEN_FAILURE;
 }
 
+namespace {
+
+// Set once the kernel has answered that it has no openat2.
+std::atomic<bool> g_no_openat2{false};
+std::atomic<int> g_forced_walks{0};
+
+bool WalkForced() {
+  static const bool by_environment = [] {
+    const char* value = std::getenv("W32LAYER_PATH_WALK");
+    return value && *value && std::string_view(value) != "0";
+  }();
+  return by_environment || g_forced_walks.load() > 0;
+}
+
+}  // namespace
+
 int OpenBelow(int root, const std::string& relative, int flags, mode_t mode) {
+  if (g_no_openat2.load() || WalkForced()) return WalkBelow(root, relative, flags, mode);
   open_how how{};
   how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
   how.mode = (flags & O_CREAT) ? mode : 0;
@@ -54,6 +74,10 @@ int OpenBelow(int root, const std::string& relative, int flags, mode_t mode) {
     if (fd >= 0) return static_cast<int>(fd);
     // EAGAIN: a rename raced the lookup, which the kernel then refuses to trust.
     if ((errno == EAGAIN || errno == EINTR) && attempt < 16) continue;
+    if (errno == ENOSYS) {
+      g_no_openat2.store(true);
+      return WalkBelow(root, relative, flags, mode);
+    }
     return -errno;
   }
 }
@@ -112,3 +136,25 @@ FILETIME FileTimeOf(const struct timespec& time) {
 }
 
 }  // namespace w32layer::files
+
+namespace w32layer {
+
+ScopedPathWalk::ScopedPathWalk() { ++files::g_forced_walks; }
+ScopedPathWalk::~ScopedPathWalk() { --files::g_forced_walks; }
+
+PathResolution CurrentPathResolution() {
+  // Asks the kernel once, so that the answer holds before any path was opened.
+  static const bool probed = [] {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (fd >= 0) close(static_cast<int>(fd));
+    if (fd < 0 && errno == ENOSYS) files::g_no_openat2.store(true);
+    return true;
+  }();
+  (void)probed;
+  if (files::g_no_openat2.load() || files::WalkForced()) return PathResolution::Walk;
+  return PathResolution::Openat2;
+}
+
+}  // namespace w32layer

@@ -23,7 +23,7 @@ struct Table {
   std::map<ShareKey, std::string> shares;
 };
 Table& Volumes() {
-  static Table table;
+  static Table& table = *new Table();  // never destroyed: see internal.h
   return table;
 }
 

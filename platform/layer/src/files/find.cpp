@@ -39,7 +39,7 @@ struct Searches {
   std::set<Search*> live;
 };
 Searches& Live() {
-  static Searches searches;
+  static Searches& searches = *new Searches();  // never destroyed: see internal.h
   return searches;
 }
 

@@ -15,7 +15,7 @@ struct Current {
   std::u16string text = u"C:\\";
 };
 Current& State() {
-  static Current state;
+  static Current& state = *new Current();  // never destroyed: see internal.h
   return state;
 }
 

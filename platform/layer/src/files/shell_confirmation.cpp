@@ -11,7 +11,7 @@ struct Answers {
   w32layer::Confirmation current = w32layer::Confirmation::Yes;
 };
 Answers& State() {
-  static Answers answers;
+  static Answers& answers = *new Answers();  // never destroyed: see internal.h
   return answers;
 }
 std::atomic<unsigned long> g_asked{0};

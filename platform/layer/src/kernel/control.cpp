@@ -16,7 +16,7 @@ struct TraceState {
   int recorders = 0;
 };
 TraceState& Trace() {
-  static TraceState state;
+  static TraceState& state = *new TraceState();  // never destroyed: see internal.h
   return state;
 }
 
@@ -33,7 +33,7 @@ struct FaultState {
   int next_id = 1;
 };
 FaultState& Faults() {
-  static FaultState state;
+  static FaultState& state = *new FaultState();  // never destroyed: see internal.h
   return state;
 }
 

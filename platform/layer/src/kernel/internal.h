@@ -11,6 +11,10 @@
 
 namespace w32layer::detail {
 
+// The layer's process-wide tables are made on first use and never destroyed
+// (`static T& t = *new T();`): a host may keep controls or handles in its globals, and
+// their destructors, which run at exit after any of the layer's, still reach the tables.
+
 bool Tracing();
 void Record(std::string line);
 // Counts a call of the function for the hooks and runs those that are due.

@@ -24,7 +24,7 @@ struct Table {
   std::map<WORD, Block*> current;
 };
 Table& Strings() {
-  static Table table;
+  static Table& table = *new Table();  // never destroyed: see internal.h
   return table;
 }
 

@@ -47,7 +47,7 @@ struct Registry {
   std::vector<Refusal> refusals;
 };
 Registry& State() {
-  static Registry registry;
+  static Registry& registry = *new Registry();  // never destroyed: see internal.h
   return registry;
 }
 
@@ -86,7 +86,7 @@ int CompareKeyNames(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 std::mutex& RegistryMutex() {
-  static std::mutex mutex;
+  static std::mutex& mutex = *new std::mutex();  // never destroyed: see internal.h
   return mutex;
 }
 

@@ -80,7 +80,7 @@ bool Before(const LUID& a, const LUID& b) {
 }  // namespace
 
 TokenState& Token() {
-  static TokenState state{{}, DefaultPrivileges(), {}};
+  static TokenState& state = *new TokenState{{}, DefaultPrivileges(), {}};  // never destroyed: see internal.h
   return state;
 }
 
