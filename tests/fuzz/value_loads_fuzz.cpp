@@ -42,12 +42,17 @@ struct Buffer {
   uint8_t* bytes;
 };
 
-// What the wide string load delivers: the stored units (an odd last byte padded with a
-// zero), and a terminator behind them unless the last unit is one.
-Bytes WideText(const Bytes& stored) {
-  Bytes out = stored;
-  if (out.size() % 2) out.push_back(0);
-  if (out.size() < 2 || out[out.size() - 1] || out[out.size() - 2]) out.insert(out.end(), {0, 0});
+// What the wide string load delivers: the stored whole units (a last odd byte is half a
+// character and goes), ended by zero units that the data lack: one for a text, two for a
+// list.
+Bytes WideText(const Bytes& stored, DWORD type) {
+  Bytes out(stored.begin(), stored.begin() + (stored.size() & ~std::size_t{1}));
+  const std::size_t closing = type == REG_MULTI_SZ ? 2 : 1;
+  std::size_t present = 0;
+  while (present < closing && out.size() >= 2 * (present + 1) && !out[out.size() - 2 * present - 1] &&
+         !out[out.size() - 2 * present - 2])
+    ++present;
+  out.insert(out.end(), 2 * (closing - present), 0);
   return out;
 }
 
@@ -120,7 +125,7 @@ void CheckLoads(const Target& t, DWORD type, const Bytes& stored, uint16_t capac
   {
     Buffer buffer(std::size_t{capacity} * 2);
     const unsigned char ok = KPREG_LoadStringW(t.key, t.subkey, t.value, reinterpret_cast<LPWSTR>(buffer.bytes), capacity);
-    const Bytes text = WideText(stored);
+    const Bytes text = WideText(stored, type);
     const bool expected = IsText(type) && stored.size() <= buffer.size && text.size() <= buffer.size;
     Check(ok == expected, "LoadStringW result" + info);
     if (expected) Check(std::equal(text.begin(), text.end(), buffer.bytes), "LoadStringW data" + info);
@@ -133,11 +138,10 @@ void CheckLoads(const Target& t, DWORD type, const Bytes& stored, uint16_t capac
     Check(ok == IsText(type), "LoadNewStringW result" + info);
     if (ok) {
       const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block);
-      Check(length == stored.size() && std::equal(stored.begin(), stored.end(), bytes), "LoadNewStringW block" + info);
-      // A zero character behind the data, also after an odd byte count.
-      const std::size_t end = (stored.size() + 1) / 2;
-      Check((stored.size() % 2 == 0 || bytes[stored.size()] == 0) && block[end] == 0,
-            "LoadNewStringW block not terminated" + info);
+      const std::size_t whole = stored.size() & ~std::size_t{1};
+      Check(length == whole && std::equal(stored.begin(), stored.begin() + whole, bytes), "LoadNewStringW block" + info);
+      // Two zero characters behind the data, so that a text or a list always ends.
+      Check(block[whole / 2] == 0 && block[whole / 2 + 1] == 0, "LoadNewStringW block not terminated" + info);
       HeapFree(GetProcessHeap(), 0, block);
     } else {
       Check(!block && length == 0xFFFF, "LoadNewStringW wrote its places on failure" + info);
