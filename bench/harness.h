@@ -32,7 +32,7 @@ struct Options {
   int repetitions = 11;
   double sample_seconds = 0.02;  // the least time a sample of a repeatable case lasts
   bool smoke = false;            // one repetition of one call: only that every case works
-  std::string filter;            // only cases whose family or name holds this text
+  std::string filter;            // only cases whose name holds this text
 };
 
 struct Timing {

@@ -1,6 +1,8 @@
 // kpbench: every family's entry points beside the bare system calls, one table per run.
-//   kpbench [--smoke] [--repetitions N] [--filter TEXT] [--root DIRECTORY]
+//   kpbench [--smoke] [--repetitions N] [--family TEXT] [--filter TEXT] [--root DIRECTORY]
 // --smoke runs each case once with small fixtures, to show that none has rotted.
+// --family builds and runs only the families whose name holds the text; --filter runs
+// only the cases whose name holds it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,7 @@ namespace {
 
 struct Arguments {
   Options options;
+  std::string family;
   std::string root;
 };
 
@@ -31,17 +34,30 @@ Arguments Parse(int argc, char** argv) {
       a.options.repetitions = std::max(1, std::atoi(value().c_str()));
     else if (arg == "--filter")
       a.options.filter = value();
+    else if (arg == "--family")
+      a.family = value();
     else if (arg == "--root")
       a.root = value();
     else
-      Fail("unknown argument " + arg + " (kpbench [--smoke] [--repetitions N] [--filter TEXT] [--root DIR])");
+      Fail("unknown argument " + arg +
+           " (kpbench [--smoke] [--repetitions N] [--family TEXT] [--filter TEXT] [--root DIR])");
   }
   return a;
 }
 
-bool Selected(const Comparison& c, const std::string& filter) {
-  return filter.empty() || c.family.find(filter) != std::string::npos || c.name.find(filter) != std::string::npos;
-}
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+using Family = Cases (*)(const Context&);
+struct NamedFamily {
+  const char* name;
+  Family cases;
+};
+const NamedFamily kFamilies[] = {
+    {"path names", PathNameCases},           {"files", FileCases},
+    {"directories", DirectoryCases},         {"registry values", RegistryValueCases},
+    {"registry trees", RegistryTreeCases},   {"registry export", RegistryExportCases},
+    {"known folders", KnownFolderCases},
+};
 
 }  // namespace
 
@@ -56,17 +72,13 @@ int main(int argc, char** argv) {
   {
     Scratch scratch(arguments.root);
     const Context context{scratch, arguments.options};
-    using Family = Cases (*)(const Context&);
-    const Family families[] = {PathNameCases,      FileCases,           DirectoryCases,   RegistryValueCases,
-                               RegistryTreeCases,  RegistryExportCases, KnownFolderCases};
+    // Each family's fixtures are made only when the family runs.
     std::vector<Cases> all;
-    for (Family family : families) all.push_back(family(context));
+    for (const NamedFamily& family : kFamilies)
+      if (Holds(family.name, arguments.family)) all.push_back(family.cases(context));
     for (const Cases& cases : all)
-      for (const Comparison& c : cases) {
-        if (!Selected(c, arguments.options.filter)) continue;
-        std::fprintf(stderr, "%s: %s\n", c.family.c_str(), c.name.c_str());
-        results.push_back(Measure(c, arguments.options));
-      }
+      for (const Comparison& c : cases)
+        if (Holds(c.name, arguments.options.filter)) results.push_back(Measure(c, arguments.options));
     PrintTable(results, build + (arguments.options.smoke ? " (smoke run: one call each, small sizes)" : ""));
   }
   return 0;

@@ -62,7 +62,7 @@ struct Scratch::Host {
   }
 };
 
-Scratch::Scratch(const std::string& root) : root_(Host::Parent(root) + Widen("\\" + RunName())) {
+Scratch::Scratch(const std::string& root) : root_(Host::Parent(root) + Widen("\\") + Widen(RunName())) {
 #else
 
 // The layer's drive S is a new temporary host directory, removed with all it holds.
