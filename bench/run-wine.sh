@@ -7,6 +7,9 @@ set -eu
 build=$(cd "$1" && pwd)
 shift
 export WINEPREFIX="$build/bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+# One run at a time per prefix: the drive links are the prefix's.
+exec 9>"$build/bench-prefix.lock"
+flock 9
 loader=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 work=$(mktemp -d "${TMPDIR:-/tmp}/kpbench-wine.XXXXXX")
