@@ -85,7 +85,16 @@ Cases RegistryExportCases(const Context& context) {
     remove_file();
   };
   c.goal = 1.10;
-  return {c};
+  Cases cases{c};
+
+  // The same with the privilege enabled beforehand: what the save costs without the
+  // enabling and disabling around it.
+  c.name = "KPREG_ExportKeyW, privilege enabled beforehand vs RegSaveKeyExW, privilege enabled";
+  c.library.setup = c.bare.setup;
+  c.library.teardown = c.bare.teardown;
+  c.goal = 0;
+  cases.push_back(c);
+  return cases;
 }
 
 }  // namespace bench

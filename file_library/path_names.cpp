@@ -45,10 +45,11 @@ int32_t FindMarker(PathText<Ch> path, Ch marker) {
   return p > 0 && p < path.Length() ? p : -1;
 }
 
-// Copies `count` units and a terminator when the capacity holds them.
+// Copies `count` units and a terminator when the capacity holds them. A text too long
+// for a 32-bit length has a negative count and never fits.
 template <class Ch>
 bool CopyBounded(Ch* destination, UINT64 capacity, const Ch* source, int32_t count) {
-  if (capacity < static_cast<UINT64>(count) + 1) return false;
+  if (count < 0 || capacity < static_cast<UINT64>(count) + 1) return false;
   std::copy(source, source + count, destination);
   destination[count] = 0;
   return true;
