@@ -55,10 +55,12 @@ inline void KeepAlive(const T& value) {
   asm volatile("" : : "r,m"(value) : "memory");
 }
 
-// Fails the run with a message: a case whose calls fail measures nothing.
+// Fails the run with a message: a case whose calls fail measures nothing. The message
+// is taken as it is, so that a timed call with a literal message builds no string.
 [[noreturn]] void Fail(const std::string& message);
-inline void Check(bool condition, const std::string& what) {
-  if (!condition) Fail(what);
+template <class What>
+inline void Check(bool condition, const What& what) {
+  if (!condition) Fail(std::string(what));
 }
 
 Result Measure(const Comparison& comparison, const Options& options);

@@ -5,7 +5,6 @@
 // string-resource number needs a string of its own, to hold the loaded entry.
 #include <KPFileop64.h>
 
-#include <algorithm>
 #include <string>
 
 #include "entry_guard.h"
@@ -45,13 +44,12 @@ int32_t FindMarker(PathText<Ch> path, Ch marker) {
   return p > 0 && p < path.Length() ? p : -1;
 }
 
-// Copies `count` units and a terminator when the capacity holds them. A text too long
-// for a 32-bit length has a negative count and never fits.
+// Copies the last `count` units of a text and its terminator when the capacity holds
+// them. A text too long for a 32-bit length has a negative count and never fits.
 template <class Ch>
-bool CopyBounded(Ch* destination, UINT64 capacity, const Ch* source, int32_t count) {
+bool CopyTail(Ch* destination, UINT64 capacity, const Ch* tail, int32_t count) {
   if (count < 0 || capacity < static_cast<UINT64>(count) + 1) return false;
-  std::copy(source, source + count, destination);
-  destination[count] = 0;
+  std::char_traits<Ch>::copy(destination, tail, static_cast<std::size_t>(count) + 1);
   return true;
 }
 
@@ -64,7 +62,7 @@ int GetPartOf(PathText<Ch> path, Ch* result, UINT64* size, Ch marker) {
     *size = static_cast<UINT64>(length);
     return 1;
   }
-  if (CopyBounded(result, *size, part, length)) return 1;
+  if (CopyTail(result, *size, part, length)) return 1;
   if (*size >= 1) result[0] = 0;  // nothing of a result that does not fit
   return 0;
 }
