@@ -8,9 +8,9 @@
 
 namespace bench {
 
-// What one side of a comparison does. `run` is timed; `setup` and `teardown` run around
-// every sample, untimed, so that work which consumes its input (a deletion) can be
-// measured on fresh input each time.
+// What one side of a comparison does. `run` is timed; `setup` and `teardown` run
+// untimed around every sample, or around every call of a case that is not repeatable, so
+// that work which consumes its input (a deletion) is measured on fresh input each time.
 struct Side {
   std::function<void()> run;
   std::function<void()> setup = [] {};
@@ -30,7 +30,7 @@ struct Comparison {
 
 struct Options {
   int repetitions = 11;
-  double sample_seconds = 0.02;  // the least time a sample of a repeatable case lasts
+  double sample_seconds = 0.02;  // the least time the timed calls of a sample last
   bool smoke = false;            // one repetition of one call: only that every case works
   std::string filter;            // only cases whose name holds this text
 };

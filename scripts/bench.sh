@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the benchmarks optimised on both builds and runs them: the Linux .so files on
-# our layer, then the Windows DLLs under Wine. Arguments go to kpbench (e.g. --filter
+# our layer, then the Windows DLLs under Wine. Arguments go to kpbench (e.g. --family
 # registry, --repetitions 21). Prints one table of ratios per build.
 set -eu
 cd "$(dirname "$0")/.."
