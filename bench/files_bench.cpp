@@ -39,7 +39,7 @@ Cases FileCases(const Context& context) {
   file_exists.goal = 1.10;
   cases.push_back(file_exists);
 
-  // The test the issue names, and the calls the existence test is made of: the search
+  // The plain attribute test, and the calls the existence test is made of: the search
   // decides, so that a pattern asks about its first match.
   Comparison dir_attributes;
   dir_attributes.family = "files";
