@@ -20,9 +20,12 @@ const std::vector<BYTE> kOne = {1, 0, 0, 0};
 class RegistryDeleteTreeTest : public LayerTest {
  protected:
   void SetUp() override {
-    w32layer::ResetRegistry();
     LayerTest::SetUp();
-    // App\Tree\A\A1, App\Tree\B, values at each level, and a neighbour that must stay.
+    MakeTree();
+  }
+  // App\Tree\A\A1, App\Tree\B, values at each level, and a neighbour that must stay.
+  static void MakeTree() {
+    w32layer::ResetRegistry();
     for (const char16_t* path : {u"App\\Tree\\A\\A1", u"App\\Tree\\B"}) w32layer::CreateRegistryKey(HKEY_CURRENT_USER, path);
     for (const char16_t* path : {u"App", u"App\\Tree", u"App\\Tree\\A\\A1"})
       w32layer::WriteRegistryValue(HKEY_CURRENT_USER, path, u"v", REG_DWORD, kOne);
@@ -47,14 +50,19 @@ TEST_F(RegistryDeleteTreeTest, ASubKeyGoesWithItsWholeTreeAndNothingElse) {
   RegCloseKey(stale);
 }
 
+// A null name, and the empty one as Wine takes it: the key itself stays, emptied.
 TEST_F(RegistryDeleteTreeTest, WithoutASubKeyTheKeyStaysEmpty) {
-  HKEY tree = Open(u"App\\Tree");
-  ASSERT_EQ(RegDeleteTreeW(tree, nullptr), ERROR_SUCCESS);
-  RegCloseKey(tree);
-  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, u"App\\Tree"));
-  EXPECT_TRUE(RegistrySubKeyNames(HKEY_CURRENT_USER, u"App\\Tree").empty());
-  EXPECT_FALSE(ReadRegistryValue(HKEY_CURRENT_USER, u"App\\Tree", u"v"));
-  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, u"App\\TreeNeighbour"));
+  for (const WCHAR* name : {static_cast<const WCHAR*>(nullptr), u""}) {
+    SCOPED_TRACE(name ? "empty name" : "NULL");
+    MakeTree();
+    HKEY tree = Open(u"App\\Tree");
+    ASSERT_EQ(RegDeleteTreeW(tree, name), ERROR_SUCCESS);
+    RegCloseKey(tree);
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, u"App\\Tree"));
+    EXPECT_TRUE(RegistrySubKeyNames(HKEY_CURRENT_USER, u"App\\Tree").empty());
+    EXPECT_FALSE(ReadRegistryValue(HKEY_CURRENT_USER, u"App\\Tree", u"v"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, u"App\\TreeNeighbour"));
+  }
 }
 
 TEST_F(RegistryDeleteTreeTest, RefusalsAndMissingKeys) {
@@ -67,7 +75,7 @@ TEST_F(RegistryDeleteTreeTest, RefusalsAndMissingKeys) {
       {HKEY_CURRENT_USER, u"App\\Missing", ERROR_FILE_NOT_FOUND},
       {read_only, nullptr, ERROR_ACCESS_DENIED},  // the handle lacks DELETE
       {nullptr, u"App", ERROR_INVALID_HANDLE},
-      {HKEY_CURRENT_USER, u"", ERROR_ACCESS_DENIED},  // a root
+      {HKEY_CURRENT_USER, u"\\App", ERROR_BAD_PATHNAME},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sub_key ? Show(c.sub_key) : "NULL");
