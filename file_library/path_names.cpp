@@ -1,8 +1,11 @@
 // Path names taken apart as plain text: extension, file name, directory part.
 // No file-system call is made; narrow forms work on the bytes themselves.
+//
+// The caller's text is read in place: an ordinary path costs no allocation. Only a
+// string-resource number needs a string of its own, to hold the loaded entry.
 #include <KPFileop64.h>
 
-#include <algorithm>
+#include <string>
 
 #include "entry_guard.h"
 #include "text.h"
@@ -14,51 +17,79 @@ constexpr Ch kFullStop = static_cast<Ch>('.');
 template <class Ch>
 constexpr Ch kBackslash = static_cast<Ch>('\\');
 
+// A text and its length in units. Positions and lengths are handled as 32-bit signed
+// values, as the text type reports them.
+template <class Ch>
+struct PathText {
+  const Ch* units;
+  std::size_t size;
+  int32_t Length() const { return static_cast<int32_t>(size); }
+};
+
+template <class Ch>
+PathText<Ch> Measure(const Ch* text) {
+  return {text, std::char_traits<Ch>::length(text)};
+}
+
 // Position of the last marker, or -1. A marker at position 0 does not count: ".profile"
 // has no extension, "\file.txt" no directory part.
 template <class Ch>
-int32_t FindMarker(const CText<Ch>& path, Ch marker) {
-  const int32_t p = path.FindLast(marker);
+int32_t FindMarker(PathText<Ch> path, Ch marker) {
+  int32_t p = -1;
+  for (std::size_t i = path.size; i-- > 0;)
+    if (path.units[i] == marker) {
+      p = static_cast<int32_t>(i);
+      break;
+    }
   return p > 0 && p < path.Length() ? p : -1;
 }
 
-// Copies `count` units and a terminator when the capacity holds them.
+// Copies the last `count` units of a text and its terminator when the capacity holds
+// them. A text too long for a 32-bit length has a negative count and never fits.
 template <class Ch>
-bool CopyBounded(Ch* destination, UINT64 capacity, const Ch* source, int32_t count) {
-  if (capacity < static_cast<UINT64>(count) + 1) return false;
-  std::copy(source, source + count, destination);
-  destination[count] = 0;
+bool CopyTail(Ch* destination, UINT64 capacity, const Ch* tail, int32_t count) {
+  if (count < 0 || capacity < static_cast<UINT64>(count) + 1) return false;
+  std::char_traits<Ch>::copy(destination, tail, static_cast<std::size_t>(count) + 1);
   return true;
+}
+
+template <class Ch>
+int GetPartOf(PathText<Ch> path, Ch* result, UINT64* size, Ch marker) {
+  const int32_t p = FindMarker(path, marker);
+  const Ch* part = p < 0 ? path.units : path.units + p + 1;
+  const int32_t length = p < 0 ? path.Length() : static_cast<int32_t>(path.size - (p + 1));
+  if (!result) {
+    *size = static_cast<UINT64>(length);
+    return 1;
+  }
+  if (CopyTail(result, *size, part, length)) return 1;
+  if (*size >= 1) result[0] = 0;  // nothing of a result that does not fit
+  return 0;
 }
 
 template <class Ch>
 int GetPart(const Ch* path, Ch* result, UINT64* size, Ch marker) {
   if (!path || !size) return 0;
-  return GuardedEntry([&] {
-    const CText<Ch> work(path);
-    const int32_t p = FindMarker(work, marker);
-    const CText<Ch> part = p < 0 ? work : work.Substring(p + 1);
-    if (!result) {
-      *size = static_cast<UINT64>(part.Length());
-      return 1;
-    }
-    if (CopyBounded(result, *size, part.Text(), part.Length())) return 1;
-    if (*size >= 1) result[0] = 0;  // nothing of a result that does not fit
-    return 0;
-  });
+  if (IS_INTRESOURCE(path)) {
+    return GuardedEntry([&] {
+      const CText<Ch> entry(path);  // the main executable's string-table entry
+      return GetPartOf(PathText<Ch>{entry.Text(), entry.size()}, result, size, marker);
+    });
+  }
+  return GetPartOf(Measure(path), result, size, marker);
 }
 
 template <class Ch>
 int RemovePart(Ch* path, UINT64 size, Ch marker) {
   // A string-resource number names no buffer that could take the result.
   if (!path || size == 0 || IS_INTRESOURCE(path)) return 0;
-  return GuardedEntry([&] {
-    const CText<Ch> work(path);
-    const int32_t p = FindMarker(work, marker);
-    if (p < 0) return 1;
-    // A cut path that does not fit leaves the caller's path as it was.
-    return CopyBounded(path, size, work.Text(), p) ? 1 : 0;
-  });
+  const int32_t p = FindMarker(Measure(path), marker);
+  if (p < 0) return 1;
+  // A cut path that does not fit leaves the caller's path as it was; one that fits is
+  // the path's own first p units, so only the terminator is written.
+  if (size < static_cast<UINT64>(p) + 1) return 0;
+  path[p] = 0;
+  return 1;
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
 LSTATUS WINAPI RegConnectRegistryW(LPCWSTR machineName, HKEY key, PHKEY result);
 LSTATUS WINAPI RegCloseKey(HKEY key);
 LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+/* Deletes the sub-key with its whole tree; with a null or empty sub-key name, every
+   sub-key and value of the key, which itself stays. A key on the way that refuses DELETE,
+   KEY_ENUMERATE_SUB_KEYS or KEY_QUERY_VALUE ends it with ERROR_ACCESS_DENIED, and what
+   was deleted before stays deleted. */
+LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 
 LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars,
                                 LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKeyChars,

@@ -1,0 +1,128 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The time of `calls` runs, in seconds, setups and teardowns not counted.
+double Time(const Side& side, long calls, bool repeatable) {
+  if (repeatable) {
+    side.setup();
+    const auto start = Clock::now();
+    for (long i = 0; i < calls; ++i) side.run();
+    const auto elapsed = Clock::now() - start;
+    side.teardown();
+    return Seconds(elapsed);
+  }
+  Clock::duration elapsed{};
+  for (long i = 0; i < calls; ++i) {
+    side.setup();
+    const auto start = Clock::now();
+    side.run();
+    elapsed += Clock::now() - start;
+    side.teardown();
+  }
+  return Seconds(elapsed);
+}
+
+// One sample: the time per run, in nanoseconds.
+double Sample(const Side& side, long calls, bool repeatable) {
+  return Time(side, calls, repeatable) * 1e9 / static_cast<double>(calls);
+}
+
+// Calls per sample so that one sample lasts about the target time. A case that needs a
+// setup per call is probed once: its setups can cost far more than its calls.
+long CallsFor(const Side& side, double target, bool repeatable) {
+  const long most = repeatable ? 1L << 30 : 1000;
+  long calls = 1;
+  for (;;) {
+    const double seconds = Time(side, calls, repeatable);
+    if (seconds >= target || calls >= most) return calls;
+    const double wanted = seconds > 0 ? calls * target / seconds * 1.1 : calls * 16.0;
+    const long next = static_cast<long>(std::min(wanted, static_cast<double>(most)));
+    if (!repeatable) return std::max(calls, next);
+    calls = std::max(calls * 2, next);
+  }
+}
+
+Timing Summarise(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  return {median, samples.front()};
+}
+
+std::string Nanoseconds(double ns) {
+  char text[32];
+  if (ns >= 1e6)
+    std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+  else if (ns >= 1e3)
+    std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+  else
+    std::snprintf(text, sizeof text, "%.1f ns", ns);
+  return text;
+}
+
+}  // namespace
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "kpbench: %s\n", message.c_str());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+Result Measure(const Comparison& comparison, const Options& options) {
+  const int repetitions = options.smoke ? 1 : options.repetitions;
+  const bool repeatable = comparison.repeatable;
+  long library_calls = 1, bare_calls = 1;
+  if (!options.smoke) {
+    library_calls = CallsFor(comparison.library, options.sample_seconds, repeatable);
+    bare_calls = CallsFor(comparison.bare, options.sample_seconds, repeatable);
+  }
+  std::vector<double> library, bare;
+  for (int r = 0; r < repetitions; ++r) {
+    // Alternating which side goes first evens out drift between the two.
+    if (r % 2 == 0) {
+      library.push_back(Sample(comparison.library, library_calls, repeatable));
+      bare.push_back(Sample(comparison.bare, bare_calls, repeatable));
+    } else {
+      bare.push_back(Sample(comparison.bare, bare_calls, repeatable));
+      library.push_back(Sample(comparison.library, library_calls, repeatable));
+    }
+  }
+  return {&comparison, Summarise(library), Summarise(bare)};
+}
+
+void PrintTable(const std::vector<Result>& results, const std::string& build) {
+  std::printf("\n%s: median of each side (min in brackets), ratio = library / bare\n\n", build.c_str());
+  std::printf("| family | case | library | bare | ratio | min ratio | goal |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  int judged = 0, held = 0;
+  for (const Result& r : results) {
+    const Comparison& c = *r.comparison;
+    std::string goal = "-";
+    if (c.goal > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s %.2f", r.Holds() ? "ok <=" : "MISSED >", c.goal);
+      goal = text;
+      ++judged;
+      held += r.Holds();
+    }
+    std::printf("| %s | %s | %s (%s) | %s (%s) | %.2f | %.2f | %s |\n", c.family.c_str(), c.name.c_str(),
+                Nanoseconds(r.library.median_ns).c_str(), Nanoseconds(r.library.min_ns).c_str(),
+                Nanoseconds(r.bare.median_ns).c_str(), Nanoseconds(r.bare.min_ns).c_str(), r.Ratio(),
+                r.MinRatio(), goal.c_str());
+  }
+  std::printf("\n%s: %d of %d goals hold\n", build.c_str(), held, judged);
+  std::fflush(stdout);
+}
+
+}  // namespace bench
