@@ -9,8 +9,15 @@
 
 namespace KPWinRegistry {
 
-// The one-byte truth value of the deletions, loads and saves: exactly 1 or 0.
-using Flag = unsigned char;
+// The truth value of the deletions, loads and saves: exactly 1 or 0. The public header
+// declares it as one byte (unsigned char), but many hosts read the whole return register
+// (an int-typed foreign call, a 4-byte bool), and a one-byte return leaves the bits above
+// the low byte as the body left them. So the definitions return a 64-bit integer, which
+// the calling convention of both builds delivers whole in the return register: the low
+// byte is the declared flag, and everything above it is zero. The definitions therefore
+// must not see the public header's declarations (a conflicting declaration would stop
+// the build).
+using Flag = UINT64;
 
 template <class Reg, class Body>
 Flag FlagEntry(Body&& body) noexcept {
