@@ -5,6 +5,7 @@
 
 #include <win32.h>
 
+#include "flag_exports.h"
 #include "reg_key.h"
 
 namespace KPWinRegistry {
@@ -14,11 +15,8 @@ namespace KPWinRegistry {
 // (an int-typed foreign call, a 4-byte bool), and a one-byte return leaves the bits above
 // the low byte as the body left them. So the definitions return a 64-bit integer, which
 // the calling convention of both builds delivers whole in the return register: the low
-// byte is the declared flag, and everything above it is zero. The definitions therefore
-// must not see the public header's declarations (a conflicting declaration would stop
-// the build).
-using Flag = UINT64;
-
+// byte is the declared flag, everything above it zero. Translation units of the library
+// therefore never include the public header (its declarations would conflict).
 template <class Reg, class Body>
 Flag FlagEntry(Body&& body) noexcept {
   try {

@@ -2,8 +2,6 @@
 // privilege enabled in the process token; it is enabled for the save when it is not
 // already, and then disabled again, so the token ends as it was found. The privilege is
 // the process's, not the thread's: other threads see it enabled meanwhile.
-#include <KPRegistry64.h>
-
 #include "entry_frame.h"
 #include "narrow_arguments.h"
 #include "owned_handles.h"
