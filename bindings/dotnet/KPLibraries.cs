@@ -156,8 +156,8 @@ namespace KPLibraries
         public static extern bool KPREG_LoadNewBinaryW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey,
                                                        [MarshalAs(UnmanagedType.LPWStr)] string value,
                                                        out IntPtr data, out uint size);
-        // length: W in bytes, zeros included; A in stored characters. May be IntPtr.Zero
-        // through an overload of your own.
+        // length: W in bytes, zeros included; A in stored characters. (C allows a null
+        // length pointer; declare an overload with IntPtr to pass IntPtr.Zero.)
         [DllImport(Dll, CallingConvention = Cc)]
         [return: MarshalAs(UnmanagedType.U1)]
         public static extern bool KPREG_LoadNewStringA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey,
