@@ -61,6 +61,19 @@
 #include <windows.h>
 #else
 #include <w32layer/types.h>
+/* The Linux build is linked against libw32layer.so, which must be found at run time
+   beside the .so files or on the library path. */
+#endif
+
+/* A wide literal of the type WCHAR on either build: KP_WIDE("text") is L"text" on
+   Windows and u"text" on the Linux build, where WCHAR is 16 bits and L"..." is not. */
+#ifndef KP_WIDE
+#ifdef _WIN32
+#define KP_WIDE_(text) L##text
+#else
+#define KP_WIDE_(text) u##text
+#endif
+#define KP_WIDE(text) KP_WIDE_(text)
 #endif
 
 #ifdef __cplusplus

@@ -88,6 +88,23 @@
 #include <windows.h>
 #else
 #include <w32layer/types.h>
+/* What windows.h gives a Windows host: the predefined root keys, value types and access
+   rights, and the process heap that frees the LoadNew blocks. The Linux build is linked
+   against libw32layer.so, which must be found at run time beside the .so files or on
+   the library path. */
+#include <w32layer/kernel.h>
+#include <w32layer/registry.h>
+#endif
+
+/* A wide literal of the type WCHAR on either build: KP_WIDE("text") is L"text" on
+   Windows and u"text" on the Linux build, where WCHAR is 16 bits and L"..." is not. */
+#ifndef KP_WIDE
+#ifdef _WIN32
+#define KP_WIDE_(text) L##text
+#else
+#define KP_WIDE_(text) u##text
+#endif
+#define KP_WIDE(text) KP_WIDE_(text)
 #endif
 
 #ifdef __cplusplus

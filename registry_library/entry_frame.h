@@ -5,13 +5,18 @@
 
 #include <win32.h>
 
+#include "flag_exports.h"
 #include "reg_key.h"
 
 namespace KPWinRegistry {
 
-// The one-byte truth value of the deletions, loads and saves: exactly 1 or 0.
-using Flag = unsigned char;
-
+// The truth value of the deletions, loads and saves: exactly 1 or 0. The public header
+// declares it as one byte (unsigned char), but many hosts read the whole return register
+// (an int-typed foreign call, a 4-byte bool), and a one-byte return leaves the bits above
+// the low byte as the body left them. So the definitions return a 64-bit integer, which
+// the calling convention of both builds delivers whole in the return register: the low
+// byte is the declared flag, everything above it zero. Translation units of the library
+// therefore never include the public header (its declarations would conflict).
 template <class Reg, class Body>
 Flag FlagEntry(Body&& body) noexcept {
   try {

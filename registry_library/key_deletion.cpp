@@ -1,6 +1,4 @@
 // Deleting keys and values: every sub-key of a key, one value, or one key with its tree.
-#include <KPRegistry64.h>
-
 #include "entry_frame.h"
 #include "key_targets.h"
 #include "narrow_arguments.h"
@@ -58,21 +56,22 @@ bool DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
 
 using namespace KPWinRegistry;
 
+// Flag results, full width: see entry_frame.h.
 extern "C" {
 
-unsigned char KPREG_DeleteSubKeysW(HKEY key) {
+Flag KPREG_DeleteSubKeysW(HKEY key) {
   return FlagEntry<CRegW>([&] { return DeleteAllSubKeys(key); });
 }
 
-unsigned char KPREG_DeleteSubKeysA(HKEY key) {
+Flag KPREG_DeleteSubKeysA(HKEY key) {
   return FlagEntry<CRegA>([&] { return DeleteAllSubKeys(key); });
 }
 
-unsigned char KPREG_DeletelKeyW(HKEY key, LPCWSTR subkey, LPCWSTR value) {
+Flag KPREG_DeletelKeyW(HKEY key, LPCWSTR subkey, LPCWSTR value) {
   return FlagEntry<CRegW>([&] { return DeleteValueOrTree(key, subkey, value); });
 }
 
-unsigned char KPREG_DeletelKeyA(HKEY key, LPCSTR subkey, LPCSTR value) {
+Flag KPREG_DeletelKeyA(HKEY key, LPCSTR subkey, LPCSTR value) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value, [&](LPCWSTR s, LPCWSTR v) { return DeleteValueOrTree(key, s, v); });
   });

@@ -3,8 +3,6 @@
 // together while any of them saves, and the last one puts back the state it was found
 // in. The privilege is the process's, not the thread's: other threads see it enabled
 // meanwhile.
-#include <KPRegistry64.h>
-
 #include "entry_frame.h"
 #include "narrow_arguments.h"
 #include "owned_handles.h"

@@ -1,6 +1,4 @@
 // Handing out key handles: open, create, connect, and closing them again.
-#include <KPRegistry64.h>
-
 #include "entry_frame.h"
 #include "narrow_arguments.h"
 

@@ -1,6 +1,4 @@
 // Loads into the caller's own buffer: numbers, texts and byte blocks.
-#include <KPRegistry64.h>
-
 #include <cstring>
 #include <limits>
 
@@ -95,44 +93,45 @@ bool LoadNewString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD*
 
 using namespace KPWinRegistry;
 
+// Flag results, full width: see entry_frame.h.
 extern "C" {
 
-unsigned char KPREG_LoadNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
+Flag KPREG_LoadNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
   return FlagEntry<CRegW>([&] { return LoadNumber(key, subkey, value, number); });
 }
 
-unsigned char KPREG_LoadNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* number) {
+Flag KPREG_LoadNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* number) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value, [&](LPCWSTR s, LPCWSTR v) { return LoadNumber(key, s, v, number); });
   });
 }
 
-unsigned char KPREG_LoadStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR buffer, DWORD capacity) {
+Flag KPREG_LoadStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR buffer, DWORD capacity) {
   return FlagEntry<CRegW>([&] { return LoadString(key, subkey, value, buffer, capacity); });
 }
 
-unsigned char KPREG_LoadBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE* buffer, DWORD capacity) {
+Flag KPREG_LoadBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE* buffer, DWORD capacity) {
   return FlagEntry<CRegW>([&] { return LoadBinary(key, subkey, value, buffer, capacity); });
 }
 
-unsigned char KPREG_LoadBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE* buffer, DWORD capacity) {
+Flag KPREG_LoadBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE* buffer, DWORD capacity) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value,
                          [&](LPCWSTR s, LPCWSTR v) { return LoadBinary(key, s, v, buffer, capacity); });
   });
 }
 
-unsigned char KPREG_LoadNewBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD* size) {
+Flag KPREG_LoadNewBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD* size) {
   return FlagEntry<CRegW>([&] { return LoadNewBinary(key, subkey, value, data, size); });
 }
 
-unsigned char KPREG_LoadNewBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE** data, DWORD* size) {
+Flag KPREG_LoadNewBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE** data, DWORD* size) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value, [&](LPCWSTR s, LPCWSTR v) { return LoadNewBinary(key, s, v, data, size); });
   });
 }
 
-unsigned char KPREG_LoadNewStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD* length) {
+Flag KPREG_LoadNewStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD* length) {
   return FlagEntry<CRegW>([&] { return LoadNewString(key, subkey, value, text, length); });
 }
 

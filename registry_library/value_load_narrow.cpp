@@ -1,7 +1,5 @@
 // The narrow string loads: the text is loaded wide and narrowed unit to byte, so only
 // texts of characters up to U+00FF come through, and of a list only its first text.
-#include <KPRegistry64.h>
-
 #include <cstring>
 
 #include "entry_frame.h"
@@ -50,16 +48,17 @@ bool LoadNewStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR* text, D
 
 using namespace KPWinRegistry;
 
+// Flag results, full width: see entry_frame.h.
 extern "C" {
 
-unsigned char KPREG_LoadStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPSTR buffer, DWORD capacity) {
+Flag KPREG_LoadStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPSTR buffer, DWORD capacity) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value,
                          [&](LPCWSTR s, LPCWSTR v) { return LoadStringNarrow(key, s, v, buffer, capacity); });
   });
 }
 
-unsigned char KPREG_LoadNewStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPSTR* text, DWORD* length) {
+Flag KPREG_LoadNewStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPSTR* text, DWORD* length) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value,
                          [&](LPCWSTR s, LPCWSTR v) { return LoadNewStringNarrow(key, s, v, text, length); });

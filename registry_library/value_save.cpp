@@ -1,7 +1,5 @@
 // Saves: numbers, texts, expandable texts, lists of texts and byte blocks. A save that
 // names a missing sub-key creates it, and the sub-key stays even when the write fails.
-#include <KPRegistry64.h>
-
 #include <string>
 
 #include "entry_frame.h"
@@ -57,35 +55,36 @@ bool SaveBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD
 
 using namespace KPWinRegistry;
 
+// Flag results, full width: see entry_frame.h.
 extern "C" {
 
-unsigned char KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
+Flag KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
   return FlagEntry<CRegW>([&] { return SaveNumber(key, subkey, value, number); });
 }
 
-unsigned char KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD number) {
+Flag KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD number) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value, [&](LPCWSTR s, LPCWSTR v) { return SaveNumber(key, s, v, number); });
   });
 }
 
-unsigned char KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
+Flag KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
   return FlagEntry<CRegW>([&] { return SaveText(key, subkey, value, REG_SZ, text); });
 }
 
-unsigned char KPREG_SaveExpandedStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
+Flag KPREG_SaveExpandedStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
   return FlagEntry<CRegW>([&] { return SaveText(key, subkey, value, REG_EXPAND_SZ, text); });
 }
 
-unsigned char KPREG_SaveMultiStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
+Flag KPREG_SaveMultiStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
   return FlagEntry<CRegW>([&] { return SaveTextList(key, subkey, value, list); });
 }
 
-unsigned char KPREG_SaveBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
+Flag KPREG_SaveBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
   return FlagEntry<CRegW>([&] { return SaveBinary(key, subkey, value, data, size); });
 }
 
-unsigned char KPREG_SaveBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, const BYTE* data, DWORD size) {
+Flag KPREG_SaveBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, const BYTE* data, DWORD size) {
   return FlagEntry<CRegA>([&] {
     return WithWideNames(subkey, value, [&](LPCWSTR s, LPCWSTR v) { return SaveBinary(key, s, v, data, size); });
   });

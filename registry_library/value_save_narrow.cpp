@@ -1,7 +1,5 @@
 // The narrow text saves: the text is widened byte for byte, like the names. A narrow
 // text is one text, so the narrow list save stores a list of one.
-#include <KPRegistry64.h>
-
 #include <cstring>
 #include <string>
 
@@ -37,23 +35,24 @@ bool SaveOneTextList(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
 
 using namespace KPWinRegistry;
 
+// Flag results, full width: see entry_frame.h.
 extern "C" {
 
-unsigned char KPREG_SaveStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text) {
+Flag KPREG_SaveStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text) {
   return FlagEntry<CRegA>([&] {
     return WithWideText(subkey, value, text,
                         [&](LPCWSTR s, LPCWSTR v, LPCWSTR t) { return SaveText(key, s, v, REG_SZ, t); });
   });
 }
 
-unsigned char KPREG_SaveExpandedStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text) {
+Flag KPREG_SaveExpandedStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text) {
   return FlagEntry<CRegA>([&] {
     return WithWideText(subkey, value, text,
                         [&](LPCWSTR s, LPCWSTR v, LPCWSTR t) { return SaveText(key, s, v, REG_EXPAND_SZ, t); });
   });
 }
 
-unsigned char KPREG_SaveMultiStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text) {
+Flag KPREG_SaveMultiStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text) {
   return FlagEntry<CRegA>([&] {
     return WithWideText(subkey, value, text,
                         [&](LPCWSTR s, LPCWSTR v, LPCWSTR t) { return SaveOneTextList(key, s, v, t); });

@@ -5,6 +5,8 @@ set -eu
 packages="cmake make g++ googletest libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libhivex-bin libwin-hivex-perl binutils clang lld llvm"
 # valgrind; clang with libFuzzer for the fuzz targets, and libhivex to read hives back.
 packages="$packages valgrind clang-14 libclang-rt-14-dev libhivex-dev"
+# The real clients of the bindings: NSIS, Mono, and Debian's own Python.
+packages="$packages nsis mono-mcs mono-runtime python3"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -7,6 +7,13 @@
 
 #include "text.h"
 
+// A command line that does not fit the entry point: kphost names the expected form and
+// exits with status 2.
+class UsageError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // A text argument: "(null)" is the null pointer, "#101" the string-resource number 101,
 // anything else the text itself, in the width the entry point takes.
 template <class Ch>
@@ -15,8 +22,9 @@ class TextArgument {
   explicit TextArgument(const std::string& arg) {
     if (arg == "(null)") return;
     if (arg.size() > 1 && arg[0] == '#' && arg.find_first_not_of("0123456789", 1) == std::string::npos) {
-      unsigned long id = std::stoul(arg.substr(1));
-      if (id > 0xFFFF) throw std::invalid_argument("a string-resource number is below 65536");
+      if (arg.size() > 6 || std::stoul(arg.substr(1)) > 0xFFFF)
+        throw UsageError("a string-resource number is below 65536: " + arg);
+      const unsigned long id = std::stoul(arg.substr(1));
       pointer_ = reinterpret_cast<const Ch*>(static_cast<uintptr_t>(id));
       return;
     }
@@ -48,9 +56,20 @@ std::string Show(const Ch* text) {
     return '"' + FromWide(text) + '"';
 }
 
-inline uint64_t NumberArgument(const std::string& arg) {
-  std::size_t used = 0;
-  uint64_t value = std::stoull(arg, &used, 0);
-  if (used != arg.size()) throw std::invalid_argument("not a number: " + arg);
+// A number in decimal, or in hex after 0x; at most `most`.
+inline uint64_t NumberArgument(const std::string& arg, uint64_t most = UINT64_MAX) {
+  const bool hex = arg.size() > 2 && arg[0] == '0' && (arg[1] == 'x' || arg[1] == 'X');
+  const std::string digits = hex ? arg.substr(2) : arg;
+  const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  uint64_t value = 0;
+  bool fits = !digits.empty() && digits.find_first_not_of(allowed) == std::string::npos;
+  if (fits) {
+    try {
+      value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    } catch (const std::out_of_range&) {
+      fits = false;
+    }
+  }
+  if (!fits || value > most) throw UsageError("not a number from 0 to " + std::to_string(most) + ": " + arg);
   return value;
 }

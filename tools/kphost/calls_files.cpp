@@ -8,7 +8,7 @@ namespace {
 
 void NeedArguments(const Invocation& call, std::size_t least, std::size_t most) {
   if (call.args.size() < least || call.args.size() > most)
-    throw std::invalid_argument("wrong number of arguments");
+    throw UsageError("wrong number of arguments");
 }
 
 void PrintResult(const Invocation& call, int result) { call.out << "result: " << result << "\n"; }
@@ -26,7 +26,7 @@ template <class Ch>
 int RunCopy(const Library& library, const char* name, const Invocation& call) {
   NeedArguments(call, 2, 3);
   TextArgument<Ch> from(call.args[0]), to(call.args[1]);
-  const int flag = call.args.size() > 2 ? static_cast<int>(NumberArgument(call.args[2])) : 0;
+  const int flag = call.args.size() > 2 ? static_cast<int>(NumberArgument(call.args[2], 0x7FFFFFFF)) : 0;
   PrintResult(call, library.Get<int(const Ch*, const Ch*, int)>(name)(from.get(), to.get(), flag));
   return 0;
 }
@@ -44,7 +44,7 @@ template <class Ch>
 int RunDeleteDirectory(const Library& library, const char* name, const Invocation& call) {
   NeedArguments(call, 1, 3);
   TextArgument<Ch> path(call.args[0]);
-  const int force = call.args.size() > 1 ? static_cast<int>(NumberArgument(call.args[1])) : 0;
+  const int force = call.args.size() > 1 ? static_cast<int>(NumberArgument(call.args[1], 0x7FFFFFFF)) : 0;
   TextArgument<Ch> title(call.args.size() > 2 ? call.args[2] : "(null)");
   PrintResult(call, library.Get<int(const Ch*, int, HWND, const Ch*)>(name)(path.get(), force, nullptr,
                                                                            title.get()));

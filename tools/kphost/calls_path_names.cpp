@@ -14,7 +14,7 @@ template <class Ch>
 using RemovePart = int(Ch*, UINT64);
 
 void NeedArguments(const Invocation& call, std::size_t n) {
-  if (call.args.size() != n) throw std::invalid_argument("wrong number of arguments");
+  if (call.args.size() != n) throw UsageError("wrong number of arguments");
 }
 
 // Asks for the length first, then delivers into a buffer of length + 1 (or --capacity).

@@ -18,7 +18,7 @@ namespace {
 
 void NeedArguments(const Invocation& call, std::size_t least, std::size_t most) {
   if (call.args.size() < least || call.args.size() > most)
-    throw std::invalid_argument("wrong number of arguments");
+    throw UsageError("wrong number of arguments");
 }
 
 HKEY RootKey(const std::string& name) {
@@ -31,7 +31,7 @@ HKEY RootKey(const std::string& name) {
   };
   for (const auto& root : kRoots)
     if (name == root.name) return root.key;
-  throw std::invalid_argument("unknown root key " + name + " (HKCR, HKCU, HKLM, HKU or HKCC)");
+  throw UsageError("unknown root key " + name + " (HKCR, HKCU, HKLM, HKU or HKCC)");
 }
 
 // The KEY argument as a handle for the length of one call.
@@ -66,12 +66,8 @@ class KeyArgument {
   bool opened_ = false;
 };
 
-std::string HandleText(HKEY key) {
-  if (!key) return "NULL";
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(key)));
-  return text;
-}
+// Handle values differ from one system to the other; the output does not.
+std::string HandleText(HKEY key) { return key ? "a key handle" : "NULL"; }
 
 void PrintFlag(const Invocation& call, unsigned char flag) { call.out << "result: " << int{flag} << "\n"; }
 
@@ -81,7 +77,7 @@ int RunOpen(const Library& library, const char* name, const Invocation& call) {
   NeedArguments(call, 2, 3);
   KeyArgument key(library, call.args[0], KEY_READ);
   TextArgument<Ch> subkey(call.args[1]);
-  const REGSAM access = call.args.size() > 2 ? static_cast<REGSAM>(NumberArgument(call.args[2])) : KEY_READ;
+  const REGSAM access = call.args.size() > 2 ? static_cast<REGSAM>(NumberArgument(call.args[2], 0xFFFFFFFF)) : KEY_READ;
   HKEY handle = library.Get<HKEY(HKEY, const Ch*, REGSAM)>(name)(key.get(), subkey.get(), access);
   call.out << "result: " << HandleText(handle) << "\n";
   if (handle) library.Get<decltype(KPREG_CloseW)>("KPREG_CloseW")(handle);
@@ -153,7 +149,7 @@ std::vector<BYTE> BytesArgument(const std::string& arg) {
   for (char c : arg)
     if (!std::isspace(static_cast<unsigned char>(c))) digits += c;
   if (digits.size() % 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw std::invalid_argument("bytes are pairs of hex digits: " + arg);
+    throw UsageError("bytes are pairs of hex digits: " + arg);
   std::vector<BYTE> bytes;
   for (std::size_t i = 0; i < digits.size(); i += 2)
     bytes.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
@@ -245,7 +241,7 @@ int RunLoadNewString(const Library& library, const char* name, const Invocation&
 template <class Ch>
 int RunSaveNumber(const Library& library, const char* name, const Invocation& call) {
   ValueCall<Ch> v(library, call, KEY_WRITE, 4, 4);
-  const DWORD number = static_cast<DWORD>(NumberArgument(call.args[3]));
+  const DWORD number = static_cast<DWORD>(NumberArgument(call.args[3], 0xFFFFFFFF));
   PrintFlag(call, library.Get<unsigned char(HKEY, const Ch*, const Ch*, DWORD)>(name)(v.key.get(), v.subkey.get(),
                                                                                      v.value.get(), number));
   return 0;

@@ -1,0 +1,992 @@
+;; KPFileop64 and KPRegistry64 for NSIS installers (Unicode, amd64-unicode target), through
+;; the System plug-in.
+;;
+;;   !include "KPLibraries.nsh"
+;;   Section
+;;     ${KP_InitLibraries} "path\to\dlls"          ; extracts both DLLs to $PLUGINSDIR
+;;     ${KP_CreateDirectoryW} "$INSTDIR\data" $0   ; $0: nonzero when created
+;;     ${KPREG_SaveStringW} ${KP_HKCU} "Software\Example" "Name" "Value" $0   ; $0: 1 or 0
+;;   SectionEnd
+;;
+;; Every export has a macro of the same name; the result goes to the last argument. Texts
+;; may hold any character of an NSIS string (no backticks). The file library's results are
+;; 32-bit integers (nonzero: success or yes); the registry's flags are read as the one byte
+;; they are ("b"; the DLL keeps the whole register at 1 or 0, so "i" reads them right too),
+;; its handles as pointers ("p"), its export result as a system error code.
+;;
+;; In the registry macros a text argument "(null)" passes a null pointer: a null sub-key is
+;; the key itself, a null value name the key's unnamed value, and KPREG_DeletelKeyW with a
+;; null value deletes the sub-key with its tree. Texts are copied for the call and freed.
+;; The narrow (A) macros hand the system plug-in's ANSI conversion of the text on: use them
+;; with ASCII only, as the libraries read each byte as the character of its value.
+;; Buffers that the path-name and string-load macros fill hold ${NSIS_MAX_STRLEN} units.
+
+!ifndef KPLIBRARIES_NSH
+!define KPLIBRARIES_NSH
+!include "LogicLib.nsh"
+
+!ifndef KP_FILEOP_DLL
+!define KP_FILEOP_DLL "$PLUGINSDIR\KPFileop64.dll"
+!endif
+!ifndef KP_REGISTRY_DLL
+!define KP_REGISTRY_DLL "$PLUGINSDIR\KPRegistry64.dll"
+!endif
+
+;; Predefined root keys, sign-extended as on 64-bit Windows; the zero-extended forms
+;; (0x80000001) are accepted too.
+!define KP_HKCR 0xFFFFFFFF80000000
+!define KP_HKCU 0xFFFFFFFF80000001
+!define KP_HKLM 0xFFFFFFFF80000002
+!define KP_HKU 0xFFFFFFFF80000003
+!define KP_HKCC 0xFFFFFFFF80000005
+!define KP_KEY_READ 0x20019
+!define KP_KEY_WRITE 0x20006
+!define KP_KEY_ALL_ACCESS 0xF003F
+!define KP_DELETE 0x10000
+
+;; Extracts both DLLs from DIR (on the compiling machine) to $PLUGINSDIR.
+!macro KP_InitLibraries DIR
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\KPFileop64.dll" "${DIR}\KPFileop64.dll"
+  File "/oname=$PLUGINSDIR\KPRegistry64.dll" "${DIR}\KPRegistry64.dll"
+!macroend
+!define KP_InitLibraries "!insertmacro KP_InitLibraries"
+
+;; Frees a block that KPREG_LoadNewBinaryW/A handed out (the process heap's).
+!macro KP_HeapFree BLOCK
+  Push `${BLOCK}`
+  System::Store S
+  Pop $0
+  System::Call "kernel32::GetProcessHeap() p .r1"
+  System::Call "kernel32::HeapFree(p r1, i 0, p r0) i"
+  System::Store L
+!macroend
+!define KP_HeapFree "!insertmacro KP_HeapFree"
+
+;; IN (a register holding a text) as a pointer to a new copy of WIDTH w or m, or 0 for
+;; "(null)", in OUT. The copy is freed with System::Free.
+!macro _KP_Text WIDTH IN OUT
+  ${If} ${IN} == "(null)"
+    StrCpy ${OUT} 0
+  ${Else}
+    StrLen ${OUT} ${IN}
+    IntOp ${OUT} ${OUT} + 1
+    Push ${IN}
+    System::Call "*(&${WIDTH}${OUT} s) p .s"
+    Pop ${OUT}
+  ${EndIf}
+!macroend
+
+;; ---- KPFileop64 ----
+
+;; Nonzero when copied; FAIL_IF_EXISTS 1 refuses an existing target.
+!macro KP_CopyFileA EXISTING NEW FAIL_IF_EXISTS RESULT
+  Push `${FAIL_IF_EXISTS}`
+  Push `${NEW}`
+  Push `${EXISTING}`
+  System::Call "${KP_FILEOP_DLL}::KP_CopyFileA(m s, m s, i s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_CopyFileA "!insertmacro KP_CopyFileA"
+
+!macro KP_CopyFileW EXISTING NEW FAIL_IF_EXISTS RESULT
+  Push `${FAIL_IF_EXISTS}`
+  Push `${NEW}`
+  Push `${EXISTING}`
+  System::Call "${KP_FILEOP_DLL}::KP_CopyFileW(w s, w s, i s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_CopyFileW "!insertmacro KP_CopyFileW"
+
+;; Creates the directory with its missing parents; 0 also when all of it exists.
+!macro KP_CreateDirectoryA PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_CreateDirectoryA(m s, p 0) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_CreateDirectoryA "!insertmacro KP_CreateDirectoryA"
+
+!macro KP_CreateDirectoryW PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_CreateDirectoryW(w s, p 0) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_CreateDirectoryW "!insertmacro KP_CreateDirectoryW"
+
+;; No owner window, no title: no dialog. 1 also for an unforced, non-empty directory (kept).
+!macro KP_DeleteDirectoryA PATH FORCE RESULT
+  Push `${FORCE}`
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_DeleteDirectoryA(m s, i s, p 0, p 0) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_DeleteDirectoryA "!insertmacro KP_DeleteDirectoryA"
+
+!macro KP_DeleteDirectoryW PATH FORCE RESULT
+  Push `${FORCE}`
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_DeleteDirectoryW(w s, i s, p 0, p 0) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_DeleteDirectoryW "!insertmacro KP_DeleteDirectoryW"
+
+;; Nonzero when deleted.
+!macro KP_DeleteFileA PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_DeleteFileA(m s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_DeleteFileA "!insertmacro KP_DeleteFileA"
+
+!macro KP_DeleteFileW PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_DeleteFileW(w s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_DeleteFileW "!insertmacro KP_DeleteFileW"
+
+;; 1: a directory is there.
+!macro KP_DirExistA PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_DirExistA(m s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_DirExistA "!insertmacro KP_DirExistA"
+
+!macro KP_DirExistW PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_DirExistW(w s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_DirExistW "!insertmacro KP_DirExistW"
+
+;; 1 unless the system reports the path missing (or invalid).
+!macro KP_FileExistA PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_FileExistA(m s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_FileExistA "!insertmacro KP_FileExistA"
+
+!macro KP_FileExistW PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_FileExistW(w s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_FileExistW "!insertmacro KP_FileExistW"
+
+;; 1: empty, or the path cannot be listed.
+!macro KP_IsDirEmptyA PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_IsDirEmptyA(m s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_IsDirEmptyA "!insertmacro KP_IsDirEmptyA"
+
+!macro KP_IsDirEmptyW PATH RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_IsDirEmptyW(w s) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_IsDirEmptyW "!insertmacro KP_IsDirEmptyW"
+
+;; Calls back per known folder. The amd64 System plug-in of NSIS 3.08 passes a null pointer
+;; for a "k" callback, so the call answers 1 (cannot begin) there without calling back;
+;; CALLBACK is a System::Get handle of the form "(p, p) v" (user value, record).
+!macro KP_EnumerateKnownFoldersW CALLBACK RESULT
+  Push `${CALLBACK}`
+  System::Call "${KP_FILEOP_DLL}::KP_EnumerateKnownFoldersW(k s, p 0) i .s"
+  Pop ${RESULT}
+!macroend
+!define KP_EnumerateKnownFoldersW "!insertmacro KP_EnumerateKnownFoldersW"
+
+;; TEXT: what follows the last "."; RESULT 0 when it does not fit.
+!macro KP_GetFileExtA PATH TEXT RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_GetFileExtA(m s, m .s, *l ${NSIS_MAX_STRLEN}) i .s"
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_GetFileExtA "!insertmacro KP_GetFileExtA"
+
+!macro KP_GetFileExtW PATH TEXT RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_GetFileExtW(w s, w .s, *l ${NSIS_MAX_STRLEN}) i .s"
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_GetFileExtW "!insertmacro KP_GetFileExtW"
+
+;; TEXT: what follows the last "\".
+!macro KP_GetFileNameA PATH TEXT RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_GetFileNameA(m s, m .s, *l ${NSIS_MAX_STRLEN}) i .s"
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_GetFileNameA "!insertmacro KP_GetFileNameA"
+
+!macro KP_GetFileNameW PATH TEXT RESULT
+  Push `${PATH}`
+  System::Call "${KP_FILEOP_DLL}::KP_GetFileNameW(w s, w .s, *l ${NSIS_MAX_STRLEN}) i .s"
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_GetFileNameW "!insertmacro KP_GetFileNameW"
+
+;; TEXT: PATH cut before its last "."; in place in a buffer of NSIS_MAX_STRLEN units.
+!macro KP_RemoveExtA PATH TEXT RESULT
+  Push `${PATH}`
+  System::Store S
+  Pop $0
+  System::Call "${KP_FILEOP_DLL}::KP_RemoveExtA(m r0 r1, l ${NSIS_MAX_STRLEN}) i .r2"
+  Push $1
+  Push $2
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_RemoveExtA "!insertmacro KP_RemoveExtA"
+
+!macro KP_RemoveExtW PATH TEXT RESULT
+  Push `${PATH}`
+  System::Store S
+  Pop $0
+  System::Call "${KP_FILEOP_DLL}::KP_RemoveExtW(w r0 r1, l ${NSIS_MAX_STRLEN}) i .r2"
+  Push $1
+  Push $2
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_RemoveExtW "!insertmacro KP_RemoveExtW"
+
+;; TEXT: PATH cut before its last "\".
+!macro KP_RemoveFileNameA PATH TEXT RESULT
+  Push `${PATH}`
+  System::Store S
+  Pop $0
+  System::Call "${KP_FILEOP_DLL}::KP_RemoveFileNameA(m r0 r1, l ${NSIS_MAX_STRLEN}) i .r2"
+  Push $1
+  Push $2
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_RemoveFileNameA "!insertmacro KP_RemoveFileNameA"
+
+!macro KP_RemoveFileNameW PATH TEXT RESULT
+  Push `${PATH}`
+  System::Store S
+  Pop $0
+  System::Call "${KP_FILEOP_DLL}::KP_RemoveFileNameW(w r0 r1, l ${NSIS_MAX_STRLEN}) i .r2"
+  Push $1
+  Push $2
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KP_RemoveFileNameW "!insertmacro KP_RemoveFileNameW"
+
+;; ---- KPRegistry64 ----
+
+!macro KPREG_CloseA KEY
+  Push `${KEY}`
+  System::Call "${KP_REGISTRY_DLL}::KPREG_CloseA(p s) v"
+!macroend
+!define KPREG_CloseA "!insertmacro KPREG_CloseA"
+
+!macro KPREG_CloseW KEY
+  Push `${KEY}`
+  System::Call "${KP_REGISTRY_DLL}::KPREG_CloseW(p s) v"
+!macroend
+!define KPREG_CloseW "!insertmacro KPREG_CloseW"
+
+;; A handle of ROOT on MACHINE ("(null)": this one), 0 on failure; close it with KPREG_CloseW.
+!macro KPREG_ConnectA ROOT MACHINE RESULT
+  Push `${MACHINE}`
+  Push `${ROOT}`
+  System::Store S
+  Pop $0
+  Pop $1
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_ConnectA(p r0, p r5) p .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_ConnectA "!insertmacro KPREG_ConnectA"
+
+!macro KPREG_ConnectW ROOT MACHINE RESULT
+  Push `${MACHINE}`
+  Push `${ROOT}`
+  System::Store S
+  Pop $0
+  Pop $1
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_ConnectW(p r0, p r5) p .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_ConnectW "!insertmacro KPREG_ConnectW"
+
+;; Opens or creates SUBKEY with ACCESS: a handle, or 0.
+!macro KPREG_CreateA KEY SUBKEY ACCESS RESULT
+  Push `${ACCESS}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_CreateA(p r0, p r5, i r2) p .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_CreateA "!insertmacro KPREG_CreateA"
+
+!macro KPREG_CreateW KEY SUBKEY ACCESS RESULT
+  Push `${ACCESS}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_CreateW(p r0, p r5, i r2) p .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_CreateW "!insertmacro KPREG_CreateW"
+
+;; Opens SUBKEY with ACCESS: a handle, or 0.
+!macro KPREG_OpenA KEY SUBKEY ACCESS RESULT
+  Push `${ACCESS}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_OpenA(p r0, p r5, i r2) p .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_OpenA "!insertmacro KPREG_OpenA"
+
+!macro KPREG_OpenW KEY SUBKEY ACCESS RESULT
+  Push `${ACCESS}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_OpenW(p r0, p r5, i r2) p .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_OpenW "!insertmacro KPREG_OpenW"
+
+;; Removes every sub-key of KEY with its tree; KEY and its values stay.
+!macro KPREG_DeleteSubKeysA KEY RESULT
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  System::Call "${KP_REGISTRY_DLL}::KPREG_DeleteSubKeysA(p r0) b .r4"
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_DeleteSubKeysA "!insertmacro KPREG_DeleteSubKeysA"
+
+!macro KPREG_DeleteSubKeysW KEY RESULT
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  System::Call "${KP_REGISTRY_DLL}::KPREG_DeleteSubKeysW(p r0) b .r4"
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_DeleteSubKeysW "!insertmacro KPREG_DeleteSubKeysW"
+
+;; With a VALUE: deletes that value. VALUE "(null)": deletes SUBKEY with its tree.
+!macro KPREG_DeletelKeyA KEY SUBKEY VALUE RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_DeletelKeyA(p r0, p r5, p r6) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_DeletelKeyA "!insertmacro KPREG_DeletelKeyA"
+
+!macro KPREG_DeletelKeyW KEY SUBKEY VALUE RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_DeletelKeyW(p r0, p r5, p r6) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_DeletelKeyW "!insertmacro KPREG_DeletelKeyW"
+
+;; Saves KEY with its tree to a new hive FILE: 0, or a system error code (183: FILE exists).
+!macro KPREG_ExportKeyA KEY FILE RESULT
+  Push `${FILE}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_ExportKeyA(p r0, p r5, p 0) i .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_ExportKeyA "!insertmacro KPREG_ExportKeyA"
+
+!macro KPREG_ExportKeyW KEY FILE RESULT
+  Push `${FILE}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_ExportKeyW(p r0, p r5, p 0) i .r4"
+  System::Free $5
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_ExportKeyW "!insertmacro KPREG_ExportKeyW"
+
+;; Copies a REG_BINARY value into BUFFER (a pointer, e.g. from System::Alloc) of CAPACITY bytes.
+!macro KPREG_LoadBinaryA KEY SUBKEY VALUE BUFFER CAPACITY RESULT
+  Push `${CAPACITY}`
+  Push `${BUFFER}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  Pop $R0
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadBinaryA(p r0, p r5, p r6, p r3, i R0) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_LoadBinaryA "!insertmacro KPREG_LoadBinaryA"
+
+!macro KPREG_LoadBinaryW KEY SUBKEY VALUE BUFFER CAPACITY RESULT
+  Push `${CAPACITY}`
+  Push `${BUFFER}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  Pop $R0
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadBinaryW(p r0, p r5, p r6, p r3, i R0) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_LoadBinaryW "!insertmacro KPREG_LoadBinaryW"
+
+;; BLOCK: a new block with the bytes, SIZE their number; free BLOCK with ${KP_HeapFree}.
+!macro KPREG_LoadNewBinaryA KEY SUBKEY VALUE BLOCK SIZE RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewBinaryA(p r0, p r5, p r6, *p .r8, *i .r9) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $9
+  Push $8
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${BLOCK}
+  Pop ${SIZE}
+!macroend
+!define KPREG_LoadNewBinaryA "!insertmacro KPREG_LoadNewBinaryA"
+
+!macro KPREG_LoadNewBinaryW KEY SUBKEY VALUE BLOCK SIZE RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewBinaryW(p r0, p r5, p r6, *p .r8, *i .r9) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $9
+  Push $8
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${BLOCK}
+  Pop ${SIZE}
+!macroend
+!define KPREG_LoadNewBinaryW "!insertmacro KPREG_LoadNewBinaryW"
+
+;; TEXT: the first text of a string value of any kind; LENGTH as the export gives it (W: bytes, A: characters). The block is freed here.
+!macro KPREG_LoadNewStringA KEY SUBKEY VALUE TEXT LENGTH RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewStringA(p r0, p r5, p r6, *p .r8, *i .r9) b .r4"
+  System::Free $5
+  System::Free $6
+  ${If} $4 == 1
+    System::Call "kernel32::lstrcpynA(m .r6, p r8, i ${NSIS_MAX_STRLEN})"
+    System::Call "kernel32::GetProcessHeap() p .r7"
+    System::Call "kernel32::HeapFree(p r7, i 0, p r8) i"
+  ${Else}
+    StrCpy $6 ""
+  ${EndIf}
+  Push $9
+  Push $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+  Pop ${LENGTH}
+!macroend
+!define KPREG_LoadNewStringA "!insertmacro KPREG_LoadNewStringA"
+
+!macro KPREG_LoadNewStringW KEY SUBKEY VALUE TEXT LENGTH RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewStringW(p r0, p r5, p r6, *p .r8, *i .r9) b .r4"
+  System::Free $5
+  System::Free $6
+  ${If} $4 == 1
+    System::Call "kernel32::lstrcpynW(w .r6, p r8, i ${NSIS_MAX_STRLEN})"
+    System::Call "kernel32::GetProcessHeap() p .r7"
+    System::Call "kernel32::HeapFree(p r7, i 0, p r8) i"
+  ${Else}
+    StrCpy $6 ""
+  ${EndIf}
+  Push $9
+  Push $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+  Pop ${LENGTH}
+!macroend
+!define KPREG_LoadNewStringW "!insertmacro KPREG_LoadNewStringW"
+
+;; NUMBER: a REG_DWORD value.
+!macro KPREG_LoadNumberA KEY SUBKEY VALUE NUMBER RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNumberA(p r0, p r5, p r6, *i .r8) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${NUMBER}
+!macroend
+!define KPREG_LoadNumberA "!insertmacro KPREG_LoadNumberA"
+
+!macro KPREG_LoadNumberW KEY SUBKEY VALUE NUMBER RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNumberW(p r0, p r5, p r6, *i .r8) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${NUMBER}
+!macroend
+!define KPREG_LoadNumberW "!insertmacro KPREG_LoadNumberW"
+
+;; TEXT: the (first) text of a string value, in a buffer of NSIS_MAX_STRLEN units.
+!macro KPREG_LoadStringA KEY SUBKEY VALUE TEXT RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadStringA(p r0, p r5, p r6, m .r8, i ${NSIS_MAX_STRLEN}) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KPREG_LoadStringA "!insertmacro KPREG_LoadStringA"
+
+!macro KPREG_LoadStringW KEY SUBKEY VALUE TEXT RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadStringW(p r0, p r5, p r6, w .r8, i ${NSIS_MAX_STRLEN}) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${TEXT}
+!macroend
+!define KPREG_LoadStringW "!insertmacro KPREG_LoadStringW"
+
+;; Stores SIZE bytes at DATA (a pointer) as REG_BINARY; a missing sub-key is created.
+!macro KPREG_SaveBinaryA KEY SUBKEY VALUE DATA SIZE RESULT
+  Push `${SIZE}`
+  Push `${DATA}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  Pop $R0
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveBinaryA(p r0, p r5, p r6, p r3, i R0) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveBinaryA "!insertmacro KPREG_SaveBinaryA"
+
+!macro KPREG_SaveBinaryW KEY SUBKEY VALUE DATA SIZE RESULT
+  Push `${SIZE}`
+  Push `${DATA}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  Pop $R0
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveBinaryW(p r0, p r5, p r6, p r3, i R0) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveBinaryW "!insertmacro KPREG_SaveBinaryW"
+
+;; Stores TEXT as REG_EXPAND_SZ (not expanded).
+!macro KPREG_SaveExpandedStringA KEY SUBKEY VALUE TEXT RESULT
+  Push `${TEXT}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_Text m $3 $7
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveExpandedStringA(p r0, p r5, p r6, p r7) b .r4"
+  System::Free $5
+  System::Free $6
+  System::Free $7
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveExpandedStringA "!insertmacro KPREG_SaveExpandedStringA"
+
+!macro KPREG_SaveExpandedStringW KEY SUBKEY VALUE TEXT RESULT
+  Push `${TEXT}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_Text w $3 $7
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveExpandedStringW(p r0, p r5, p r6, p r7) b .r4"
+  System::Free $5
+  System::Free $6
+  System::Free $7
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveExpandedStringW "!insertmacro KPREG_SaveExpandedStringW"
+
+;; Stores TEXT as a REG_MULTI_SZ list of one text.
+!macro KPREG_SaveMultiStringA KEY SUBKEY VALUE TEXT RESULT
+  Push `${TEXT}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_Text m $3 $7
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringA(p r0, p r5, p r6, p r7) b .r4"
+  System::Free $5
+  System::Free $6
+  System::Free $7
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveMultiStringA "!insertmacro KPREG_SaveMultiStringA"
+
+;; Stores the texts of LIST, separated by the one character SEPARATOR ("a|b|c" with "|"), as
+;; REG_MULTI_SZ: each text with its zero, and one more zero behind the last.
+!macro KPREG_SaveMultiStringW KEY SUBKEY VALUE LIST SEPARATOR RESULT
+  Push `${SEPARATOR}`
+  Push `${LIST}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  Pop $R0
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  ; The list: its units, a zero for each separator, and two zeros behind.
+  StrLen $R1 $3
+  IntOp $R2 $R1 + 2
+  IntOp $R2 $R2 * 2
+  System::Alloc $R2
+  Pop $7
+  Push $3
+  System::Call "*$7(&w$R1 s)"
+  StrCpy $R2 0
+  ${DoWhile} $R2 < $R1
+    StrCpy $R3 $3 1 $R2
+    ${If} $R3 == $R0
+      IntOp $R4 $R2 * 2
+      IntPtrOp $R4 $7 + $R4
+      System::Call "*$R4(&i2 0)"
+    ${EndIf}
+    IntOp $R2 $R2 + 1
+  ${Loop}
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringW(p r0, p r5, p r6, p r7) b .r4"
+  System::Free $5
+  System::Free $6
+  System::Free $7
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveMultiStringW "!insertmacro KPREG_SaveMultiStringW"
+
+;; Stores NUMBER as REG_DWORD.
+!macro KPREG_SaveNumberA KEY SUBKEY VALUE NUMBER RESULT
+  Push `${NUMBER}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveNumberA(p r0, p r5, p r6, i r3) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveNumberA "!insertmacro KPREG_SaveNumberA"
+
+!macro KPREG_SaveNumberW KEY SUBKEY VALUE NUMBER RESULT
+  Push `${NUMBER}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveNumberW(p r0, p r5, p r6, i r3) b .r4"
+  System::Free $5
+  System::Free $6
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveNumberW "!insertmacro KPREG_SaveNumberW"
+
+;; Stores TEXT as REG_SZ.
+!macro KPREG_SaveStringA KEY SUBKEY VALUE TEXT RESULT
+  Push `${TEXT}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_Text m $3 $7
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveStringA(p r0, p r5, p r6, p r7) b .r4"
+  System::Free $5
+  System::Free $6
+  System::Free $7
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveStringA "!insertmacro KPREG_SaveStringA"
+
+!macro KPREG_SaveStringW KEY SUBKEY VALUE TEXT RESULT
+  Push `${TEXT}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_Text w $3 $7
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveStringW(p r0, p r5, p r6, p r7) b .r4"
+  System::Free $5
+  System::Free $6
+  System::Free $7
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+!macroend
+!define KPREG_SaveStringW "!insertmacro KPREG_SaveStringW"
+
+!endif
