@@ -12,8 +12,9 @@
  * failure; it is the caller's, to be closed with KPREG_CloseW/KPREG_CloseA (or
  * RegCloseKey). KPREG_ExportKey returns a system error code, 0 for success. All other
  * functions except KPREG_Close return a one-byte flag, exactly 1 for success and 0 for
- * failure. No function reports why it failed or sets the thread's
- * last error itself; what the last registry call left there stays. Handles the library
+ * failure; the whole return register holds that 1 or 0, so a host that reads the result
+ * as a 32- or 64-bit integer reads the same value. No function reports why it failed or
+ * sets the thread's last error itself; what the last registry call left there stays. Handles the library
  * opens for its own use are closed before it returns; the caller's key is never closed.
  *
  * Keys:
@@ -40,13 +41,15 @@
  * value of the sub-key, or of the key itself for a NULL sub-key name; a NULL value name
  * is the key's unnamed value. A load never creates the sub-key (it opens it for
  * KEY_READ); a save creates it when missing (KEY_WRITE), and it stays even when the write
- * then fails. On failure a load writes nothing to the caller's buffers and places.
+ * then fails. On failure a load writes nothing to the caller's buffers and places; a
+ * value whose type changes, or whose size grows, while the load reads it fails the load.
  *  - Numbers: REG_DWORD, exactly 4 bytes. KPREG_SaveNumber stores 4 bytes.
  *  - Texts: the string loads take REG_SZ, REG_EXPAND_SZ, REG_LINK and REG_MULTI_SZ alike,
  *    as stored: variable references are not expanded, a multi-string comes whole.
  *    KPREG_LoadStringW's capacity is in characters. It copies the stored data, and a
- *    text stored without its terminator gets one behind it; when that does not fit, the
- *    call fails. KPREG_SaveString / KPREG_SaveExpandedString store the text and its
+ *    text stored without its terminator gets one behind it, a multi-string its two;
+ *    when that does not fit, the call fails. A last odd byte of the stored data is half
+ *    a character and is left out by every load, wide or narrow. KPREG_SaveString / KPREG_SaveExpandedString store the text and its
  *    terminator as REG_SZ / REG_EXPAND_SZ; a NULL text fails.
  *  - Multi-strings: KPREG_SaveMultiStringW takes a list of texts, each with its zero,
  *    closed by an empty text ("a", "b" and the empty text: 10 bytes; an empty list is
@@ -57,8 +60,9 @@
  *  - KPREG_LoadNewBinary and KPREG_LoadNewString allocate a block for the data and hand
  *    it to the caller, who frees it with HeapFree(GetProcessHeap(), 0, p) (any C runtime
  *    will do). The size of LoadNewBinary and the length of KPREG_LoadNewStringW are in
- *    bytes, stored zeros included; the length place of LoadNewString may be NULL. A wide
- *    text block always holds a zero character behind the stored data.
+ *    bytes, stored zeros included (an odd last byte left out); the length place of
+ *    LoadNewString may be NULL. A wide text block always holds two zero characters behind
+ *    the stored data, so that a text or a multi-string ends.
  *  - The narrow string loads (KPREG_LoadStringA, capacity in bytes, and
  *    KPREG_LoadNewStringA) narrow the text character to byte: they fail on an empty text
  *    and on any character above U+00FF, and give only the first text of a multi-string.
