@@ -11,8 +11,10 @@ function(kp_split_debug_info target)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "kp_split_debug_info: the toolchain has no objcopy")
   endif()
+  # Source names relative to the checkout: the shipped debug files name no build machine's
+  # directories.
   foreach(compiled IN ITEMS ${target} ${ARG_OBJECTS})
-    target_compile_options(${compiled} PRIVATE -g)
+    target_compile_options(${compiled} PRIVATE -g -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
   endforeach()
   set(binary $<TARGET_FILE_NAME:${target}>)
   add_custom_command(TARGET ${target} POST_BUILD
