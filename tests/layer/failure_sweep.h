@@ -44,9 +44,11 @@ struct Summary {
   unsigned steps = 0;  // runs with a fault
 };
 
-// Sweeps one case with each of the errors (by default two that callers tell apart from
-// a missing object); reports failures through GoogleTest.
-Summary Run(const Case& c, const std::vector<DWORD>& errors = {ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY});
+// Sweeps one case with each of the errors; reports failures through GoogleTest. By
+// default: two errors that no caller takes for a missing object, and a failure that
+// gives no error code at all (a call that fails with its last error left at 0), which
+// no caller may report as success.
+Summary Run(const Case& c, const std::vector<DWORD>& errors = {ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY, 0});
 
 // The layer calls that give something back. A fault there keeps what was to be given
 // back; the sweep then makes that call again itself before it compares the counters.

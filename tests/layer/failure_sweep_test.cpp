@@ -546,7 +546,7 @@ TEST_F(FailureSweep, TheExportLeavesThePrivilegeAsItFoundIt) {
   // The privilege stays as found unless the restore itself failed, which the result says.
   const auto privilege_kept = [&](const Step& step, long long result, PrivilegeState found) {
     if (step.Failed("AdjustTokenPrivileges", 2)) {
-      EXPECT_EQ(result, static_cast<long long>(step.error));
+      EXPECT_EQ(result, static_cast<long long>(step.error ? step.error : ERROR_INVALID_FUNCTION));
     } else {
       EXPECT_EQ(w32layer::ProcessPrivilege(kBackup), found);
     }
