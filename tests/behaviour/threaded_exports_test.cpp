@@ -73,8 +73,7 @@ struct Shared {
 // One thread's work. Failures are kept here and reported by the main thread.
 class Worker {
  public:
-  Worker(const Shared& shared, int id)
-      : shared_(shared), id_(id), dir_(shared.sandbox.Path(Numbered("t", id))) {}
+  Worker(const Shared& shared, int id) : shared_(shared), id_(id), dir_(shared.sandbox.Path(Numbered("t", id))) {}
 
   void Round(int round) {
     round_ = round;
@@ -196,8 +195,7 @@ class Worker {
 
     // The thread's key to a file of its own, then the shared key.
     for (const HKEY exported : {own, shared_.key.Key()}) {
-      const WideString file = dir_ + Text(Numbered("\\r", round_) + (exported == own ? "-own" : "-shared") +
-                                          ".hiv");
+      const WideString file = dir_ + Text(Numbered("\\r", round_) + (exported == own ? "-own" : "-shared") + ".hiv");
       Expect(KPREG_ExportKeyW(exported, file.c_str(), nullptr) == 0 && shared_.sandbox.IsFile(file),
              "KPREG_ExportKeyW");
       Expect(KP_DeleteFileW(file.c_str()) != 0, "the hive file deleted");

@@ -18,16 +18,16 @@ TEST_F(ControlCounting, AnyCallFaultHitsTheNthTracedCallWhateverItsFunction) {
   {
     w32layer::FaultInjection fault(w32layer::kAnyCall, 3, ERROR_NOT_ENOUGH_MEMORY);
     w32layer::FaultInjection named("HeapAlloc", 2, ERROR_NOT_ENOUGH_MEMORY);
-    EXPECT_EQ(lstrlenW(u"abc"), 3);                                    // 1
-    void* first = HeapAlloc(GetProcessHeap(), 0, 8);                   // 2: HeapAlloc #1
+    EXPECT_EQ(lstrlenW(u"abc"), 3);                   // 1
+    void* first = HeapAlloc(GetProcessHeap(), 0, 8);  // 2: HeapAlloc #1
     EXPECT_NE(first, nullptr);
-    EXPECT_EQ(lstrlenA("abcd"), 0);                                    // 3: fails, as lstrlen does
-    EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, 8), nullptr);             // 4: HeapAlloc #2, the named one
-    EXPECT_EQ(lstrlenA("abcd"), 4);                                    // 5: each fault once
+    EXPECT_EQ(lstrlenA("abcd"), 0);                         // 3: fails, as lstrlen does
+    EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, 8), nullptr);  // 4: HeapAlloc #2, the named one
+    EXPECT_EQ(lstrlenA("abcd"), 4);                         // 5: each fault once
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, first));
   }
-  EXPECT_EQ(trace.Names(), (std::vector<std::string>{"lstrlenW", "HeapAlloc", "lstrlenA", "HeapAlloc", "lstrlenA",
-                                                     "HeapFree"}));
+  EXPECT_EQ(trace.Names(),
+            (std::vector<std::string>{"lstrlenW", "HeapAlloc", "lstrlenA", "HeapAlloc", "lstrlenA", "HeapFree"}));
   // Outside its scope nothing fails.
   EXPECT_EQ(lstrlenA("ab"), 2);
 }

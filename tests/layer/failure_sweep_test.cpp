@@ -2,6 +2,8 @@
 // the result is a failure or one the contract allows, everything taken is given back,
 // and the data a caller keeps is as it was (the previous value, the old target, the full
 // directory, the privilege's state).
+#include "layer/failure_sweep.h"
+
 #include <KPFileop64.h>
 #include <KPRegistry64.h>
 #include <w32layer/control_com.h>
@@ -16,7 +18,6 @@
 #include <sstream>
 
 #include "fixtures/test_strings.h"
-#include "layer/failure_sweep.h"
 #include "layer/registry_library_fixture.h"
 
 namespace {
@@ -61,7 +62,8 @@ class FailureSweep : public RegistryLibraryTest {
 // ---- Path names ----
 
 TEST_F(FailureSweep, PathNamesOfAStringTableText) {
-  // The entry is "C:\dir\file.txt"; the buffer has guards on both sides.
+  // The entry is "C:\dir\file.txt"; the buffers reach beyond the capacity given, and
+  // what lies beyond must stay.
   struct Buffers {
     std::array<WCHAR, 40> wide;
     std::array<char, 40> narrow;
@@ -87,10 +89,18 @@ TEST_F(FailureSweep, PathNamesOfAStringTableText) {
     }
   };
   SweepAll({
-      {"KP_GetFileNameW", [&] { InstallTestStrings(); fill(); },
+      {"KP_GetFileNameW",
+       [&] {
+         InstallTestStrings();
+         fill();
+       },
        [&] { return KP_GetFileNameW(MAKEINTRESOURCEW(KP_TEST_STRING_PATH), b.wide.data(), &b.size); },
        [&](const Step& step, long long result) { check_wide(step, result, u"file.txt"); }},
-      {"KP_GetFileExtA", [&] { InstallTestStrings(); fill(); },
+      {"KP_GetFileExtA",
+       [&] {
+         InstallTestStrings();
+         fill();
+       },
        [&] { return KP_GetFileExtA(MAKEINTRESOURCEA(KP_TEST_STRING_PATH), b.narrow.data(), &b.size); },
        [&](const Step& step, long long result) {
          EXPECT_EQ(b.size, 30u);
@@ -180,6 +190,22 @@ TEST_F(FailureSweep, Directories) {
          }
          canaries();
        }},
+      {"KP_CreateDirectoryA",
+       [&] {
+         ClearDrive();
+         WriteHost("canary.txt", "c");
+         WriteHost("made/canary.txt", "c");
+       },
+       [&] { return KP_CreateDirectoryA("C:\\made\\x", nullptr); },
+       [&](const Step& step, long long result) {
+         if (step.Clean()) {
+           EXPECT_NE(result, 0);
+         }
+         if (result) {
+           EXPECT_TRUE(IsHostDirectory("made/x"));
+         }
+         canaries();
+       }},
       // Unforced, a directory that holds a directory is not empty: it always stays.
       {"KP_DeleteDirectoryW, force 0, not empty",
        [&] {
@@ -234,6 +260,25 @@ TEST_F(FailureSweep, Directories) {
          }
          canaries();
        }},
+      // The narrow form with a window and a title: the shell asks (yes) and shows progress.
+      {"KP_DeleteDirectoryA, force 1, with a window and a title",
+       [&] {
+         ClearDrive();
+         WriteHost("canary.txt", "c");
+         WriteHost("made/canary.txt", "c");
+         WriteHost("tree/a/file.txt", "x");
+       },
+       [&] { return KP_DeleteDirectoryA("C:\\tree", 1, reinterpret_cast<HWND>(ULONG_PTR{0x1234}), "Deleting"); },
+       [&](const Step& step, long long result) {
+         if (step.Clean()) {
+           EXPECT_EQ(result, 1);
+         }
+         EXPECT_TRUE(result == 0 || result == 1) << result;
+         if (result == 1) {
+           EXPECT_FALSE(std::filesystem::exists(Host("tree")));
+         }
+         canaries();
+       }},
   });
 }
 
@@ -256,35 +301,41 @@ TEST_F(FailureSweep, KnownFolders) {
   };
   w32layer::ScopedKnownFolderCatalogue catalogue(
       {folder(1, u"First", u"C:\\first"), folder(2, u"NoPath", nullptr), folder(3, u"Docs", u"C:\\docs")});
-  const std::vector<std::pair<std::string, std::string>> all = {{"First", "C:\\first"},
-                                                                {"Docs", "C:\\docs"}};
+  const std::vector<std::pair<std::string, std::string>> all = {{"First", "C:\\first"}, {"Docs", "C:\\docs"}};
   Folders folders;
   w32layer::ComApartmentState apartment{};
-  SweepAll({{"KP_EnumerateKnownFoldersW",
-             [&] {
-               folders.seen.clear();
-               apartment = w32layer::CurrentComApartment();
-             },
-             [&] { return KP_EnumerateKnownFoldersW(CollectFolder, &folders); },
-             [&](const Step& step, long long result) {
-               // The thread leaves COM as it joined it.
-               EXPECT_EQ(w32layer::CurrentComApartment().apartment, apartment.apartment);
-               EXPECT_EQ(w32layer::CurrentComApartment().initializations, apartment.initializations);
-               if (step.Clean()) {
-                 EXPECT_EQ(folders.seen, all);
-               }
-               EXPECT_TRUE(result == 0 || result == 1) << result;
-               if (result == 1) {
-                 EXPECT_TRUE(folders.seen.empty());
-               }
-               // Folders that fail are left out; those delivered are whole, each once, in order.
-               auto next = all.begin();
-               for (const auto& seen : folders.seen) {
-                 next = std::find(next, all.end(), seen);
-                 ASSERT_NE(next, all.end()) << seen.first << " " << seen.second;
-                 ++next;
-               }
-             }}});
+  const auto walk = [&](const char* name) -> sweep::Case {
+    return {name,
+            [&] {
+              folders.seen.clear();
+              apartment = w32layer::CurrentComApartment();
+            },
+            [&] { return KP_EnumerateKnownFoldersW(CollectFolder, &folders); },
+            [&](const Step& step, long long result) {
+              // The thread leaves COM as it joined it.
+              EXPECT_EQ(w32layer::CurrentComApartment().apartment, apartment.apartment);
+              EXPECT_EQ(w32layer::CurrentComApartment().initializations, apartment.initializations);
+              if (step.Clean()) {
+                EXPECT_EQ(folders.seen, all);
+              }
+              EXPECT_TRUE(result == 0 || result == 1) << result;
+              if (result == 1) {
+                EXPECT_TRUE(folders.seen.empty());
+              }
+              // Folders that fail are left out; those delivered are whole, each once, in order.
+              auto next = all.begin();
+              for (const auto& seen : folders.seen) {
+                next = std::find(next, all.end(), seen);
+                ASSERT_NE(next, all.end()) << seen.first << " " << seen.second;
+                ++next;
+              }
+            }};
+  };
+  SweepAll({walk("KP_EnumerateKnownFoldersW")});
+  // On a thread that is in the multithreaded apartment already, where it stays.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  SweepAll({walk("KP_EnumerateKnownFoldersW in the multithreaded apartment")});
+  CoUninitialize();
 }
 
 // ---- Keys ----
@@ -385,24 +436,33 @@ TEST_F(FailureSweep, EachSaveKeepsThePreviousValueWhenItFails) {
   };
   const BYTE bytes[] = {1, 2, 3};
   const Save saves[] = {
-      {"KPREG_SaveNumberW", [](HKEY k) { return KPREG_SaveNumberW(k, u"sub", u"v", 0x01020304); },
+      {"KPREG_SaveNumberW",
+       [](HKEY k) { return KPREG_SaveNumberW(k, u"sub", u"v", 0x01020304); },
        {REG_DWORD, {4, 3, 2, 1}}},
       {"KPREG_SaveNumberA", [](HKEY k) { return KPREG_SaveNumberA(k, "sub", "v", 5); }, {REG_DWORD, {5, 0, 0, 0}}},
-      {"KPREG_SaveStringW", [](HKEY k) { return KPREG_SaveStringW(k, u"sub", u"v", u"text"); },
+      {"KPREG_SaveStringW",
+       [](HKEY k) { return KPREG_SaveStringW(k, u"sub", u"v", u"text"); },
        {REG_SZ, TextBytes(u"text")}},
-      {"KPREG_SaveStringA", [](HKEY k) { return KPREG_SaveStringA(k, "sub", "v", "caf\xE9"); },
+      {"KPREG_SaveStringA",
+       [](HKEY k) { return KPREG_SaveStringA(k, "sub", "v", "caf\xE9"); },
        {REG_SZ, TextBytes(u"caf\u00E9")}},
-      {"KPREG_SaveExpandedStringW", [](HKEY k) { return KPREG_SaveExpandedStringW(k, u"sub", u"v", u"%X%"); },
+      {"KPREG_SaveExpandedStringW",
+       [](HKEY k) { return KPREG_SaveExpandedStringW(k, u"sub", u"v", u"%X%"); },
        {REG_EXPAND_SZ, TextBytes(u"%X%")}},
-      {"KPREG_SaveExpandedStringA", [](HKEY k) { return KPREG_SaveExpandedStringA(k, "sub", "v", "%Y%"); },
+      {"KPREG_SaveExpandedStringA",
+       [](HKEY k) { return KPREG_SaveExpandedStringA(k, "sub", "v", "%Y%"); },
        {REG_EXPAND_SZ, TextBytes(u"%Y%")}},
-      {"KPREG_SaveMultiStringW", [](HKEY k) { return KPREG_SaveMultiStringW(k, u"sub", u"v", u"a\0bc\0"); },
+      {"KPREG_SaveMultiStringW",
+       [](HKEY k) { return KPREG_SaveMultiStringW(k, u"sub", u"v", u"a\0bc\0"); },
        {REG_MULTI_SZ, TextBytes(std::u16string_view(u"a\0bc\0", 5))}},
-      {"KPREG_SaveMultiStringA", [](HKEY k) { return KPREG_SaveMultiStringA(k, "sub", "v", "one"); },
+      {"KPREG_SaveMultiStringA",
+       [](HKEY k) { return KPREG_SaveMultiStringA(k, "sub", "v", "one"); },
        {REG_MULTI_SZ, TextBytes(std::u16string_view(u"one\0", 4))}},
-      {"KPREG_SaveBinaryW", [&](HKEY k) { return KPREG_SaveBinaryW(k, u"sub", u"v", bytes, 3); },
+      {"KPREG_SaveBinaryW",
+       [&](HKEY k) { return KPREG_SaveBinaryW(k, u"sub", u"v", bytes, 3); },
        {REG_BINARY, {1, 2, 3}}},
-      {"KPREG_SaveBinaryA", [&](HKEY k) { return KPREG_SaveBinaryA(k, "sub", "v", bytes, 3); },
+      {"KPREG_SaveBinaryA",
+       [&](HKEY k) { return KPREG_SaveBinaryA(k, "sub", "v", bytes, 3); },
        {REG_BINARY, {1, 2, 3}}},
   };
   std::vector<sweep::Case> cases;
@@ -476,7 +536,9 @@ TEST_F(FailureSweep, EachLoadWritesNothingWhenItFails) {
        [&] { holds(text); }},
       {"KPREG_LoadStringA",
        [&] { return KPREG_LoadStringA(Key(), "sub", "s", reinterpret_cast<LPSTR>(p.buffer.data()), 20); },
-       [&] { holds({'t', 'e', 'x', 't', 0}); }},
+       [&] {
+         holds({'t', 'e', 'x', 't', 0});
+       }},
       {"KPREG_LoadNewStringW",
        [&] { return KPREG_LoadNewStringW(Key(), u"sub", u"s", reinterpret_cast<LPWSTR*>(&p.block), &p.size); },
        [&] {
@@ -490,9 +552,13 @@ TEST_F(FailureSweep, EachLoadWritesNothingWhenItFails) {
          block_holds({'t', 'e', 'x', 't', 0});
        }},
       {"KPREG_LoadBinaryW", [&] { return KPREG_LoadBinaryW(Key(), u"sub", u"b", p.buffer.data(), 8); },
-       [&] { holds({7, 8, 9}); }},
+       [&] {
+         holds({7, 8, 9});
+       }},
       {"KPREG_LoadBinaryA", [&] { return KPREG_LoadBinaryA(Key(), "sub", "b", p.buffer.data(), 8); },
-       [&] { holds({7, 8, 9}); }},
+       [&] {
+         holds({7, 8, 9});
+       }},
       {"KPREG_LoadNewBinaryW",
        [&] { return KPREG_LoadNewBinaryW(Key(), u"sub", u"b", reinterpret_cast<BYTE**>(&p.block), &p.size); },
        [&] {
