@@ -29,7 +29,7 @@ constexpr const char16_t* kBackup = u"SeBackupPrivilege";
 
 class FailureSweep : public RegistryLibraryTest {
  protected:
-  // Sweeps each case and checks that each made calls to sweep.
+  // Sweeps each case; every one of them must make calls that can fail.
   static void SweepAll(const std::vector<sweep::Case>& cases) {
     for (const sweep::Case& c : cases) {
       const sweep::Summary summary = sweep::Run(c);
