@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <w32layer/control.h>
 #include <w32layer/control_com.h>
+#include <w32layer/control_files.h>
 #include <win32.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "fixtures/layer_fixture.h"
@@ -51,4 +53,23 @@ TEST_F(ControlCounting, ComInitialisationsAreCountedUntilUndone) {
     }
     EXPECT_EQ(w32layer::LiveCount(Resource::ComInitialization), before);
   }).join();
+}
+
+// A fault of 0 stands for a failure that gives no error; the shell's operation, which
+// reports failures by its result, still fails and deletes nothing.
+TEST_F(ControlCounting, AFaultOfZeroStillFailsTheShellOperation) {
+  w32layer::TemporaryDrive drive('C');
+  std::filesystem::create_directories(drive.HostPath("dir"));
+  const WCHAR from[] = u"C:\\dir\0";
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from;
+  operation.fFlags = FOF_NO_UI;
+  {
+    w32layer::FaultInjection fault("SHFileOperationW", 1, 0);
+    EXPECT_EQ(SHFileOperationW(&operation), static_cast<int>(ERROR_INVALID_FUNCTION));
+  }
+  EXPECT_TRUE(std::filesystem::exists(drive.HostPath("dir")));
+  EXPECT_EQ(SHFileOperationW(&operation), 0);
+  EXPECT_FALSE(std::filesystem::exists(drive.HostPath("dir")));
 }
