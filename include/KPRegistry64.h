@@ -80,8 +80,7 @@
  * written; the error of a token call that failed (ERROR_INVALID_FUNCTION when a system
  * call failed without giving an error: a failure is never 0); ERROR_INVALID_HANDLE for a
  * NULL key and ERROR_INVALID_PARAMETER for a NULL file name (or a narrow one that is
- * empty), both
- * before anything is done.
+ * empty), both before anything is done.
  */
 #ifndef KPREGISTRY64_H
 #define KPREGISTRY64_H
