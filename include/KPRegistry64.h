@@ -81,9 +81,10 @@
  * failed; the error of putting the privilege back when that failed, which leaves the
  * privilege enabled (a file already written stays); 1300
  * (ERROR_NOT_ALL_ASSIGNED) when the token does not hold the privilege, with no file
- * written; the error of a token call that failed; ERROR_INVALID_HANDLE for a NULL key and
- * ERROR_INVALID_PARAMETER for a NULL file name (or a narrow one that is empty), both
- * before anything is done.
+ * written; the error of a token call that failed (ERROR_INVALID_FUNCTION when a system
+ * call failed without giving an error: a failure is never 0); ERROR_INVALID_HANDLE for a
+ * NULL key and ERROR_INVALID_PARAMETER for a NULL file name (or a narrow one that is
+ * empty), both before anything is done.
  */
 #ifndef KPREGISTRY64_H
 #define KPREGISTRY64_H

@@ -4,6 +4,7 @@
 // in. The privilege is the process's, not the thread's: other threads see it enabled
 // meanwhile.
 #include "entry_frame.h"
+#include "failure_error.h"
 #include "narrow_arguments.h"
 #include "owned_handles.h"
 #include "privilege_hold.h"
@@ -17,7 +18,7 @@ namespace {
 LONG SaveToNewFile(HKEY key, LPCWSTR file, LPSECURITY_ATTRIBUTES security) {
   if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return ERROR_ALREADY_EXISTS;
   const DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<LONG>(error);
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<LONG>(AsFailure(error));
   return RegSaveKeyExW(key, file, security, REG_LATEST_FORMAT);
 }
 
@@ -28,7 +29,8 @@ LONG ExportKey(HKEY key, LPCWSTR file, LPSECURITY_ATTRIBUTES security) {
   if (!file) return ERROR_INVALID_PARAMETER;
 
   HANDLE opened = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened)) return GetLastError();
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened))
+    return static_cast<LONG>(FailureError());
   UniqueToken token(opened);
   BackupPrivilegeHold hold;  // left before the token is closed
   // A token without the privilege reports ERROR_NOT_ALL_ASSIGNED; nothing is saved then.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "failure_error.h"
 #include "owned_handles.h"
 
 namespace KPWinRegistry {
@@ -31,7 +32,7 @@ DWORD ReadPrivilege(HANDLE token, const LUID& privilege, DWORD& attributes, bool
   HeapBlock block = HeapBlock::Allocate(needed);
   if (!block) return ERROR_NOT_ENOUGH_MEMORY;
   DWORD bytes = needed;
-  if (!GetTokenInformation(token, TokenPrivileges, block.As(), needed, &bytes)) return GetLastError();
+  if (!GetTokenInformation(token, TokenPrivileges, block.As(), needed, &bytes)) return FailureError();
   const LUID_AND_ATTRIBUTES* entry = FindPrivilege(block, bytes < needed ? bytes : needed, privilege);
   held = entry != nullptr;
   attributes = entry ? entry->Attributes : 0;
@@ -58,7 +59,7 @@ DWORD AdjustPrivilege(HANDLE token, const LUID& privilege, bool enable, TOKEN_PR
   DWORD before_bytes = 0;
   if (!AdjustTokenPrivileges(token, FALSE, &change, sizeof change, previous ? &before : nullptr,
                              previous ? &before_bytes : nullptr))
-    return GetLastError();
+    return FailureError();
   // Success may still mean that nothing was assigned: the last error tells.
   if (GetLastError() == ERROR_NOT_ALL_ASSIGNED) return ERROR_NOT_ALL_ASSIGNED;
   if (previous) *previous = before;
@@ -67,7 +68,7 @@ DWORD AdjustPrivilege(HANDLE token, const LUID& privilege, bool enable, TOKEN_PR
 
 DWORD RestorePrivileges(HANDLE token, const TOKEN_PRIVILEGES& previous) {
   TOKEN_PRIVILEGES state = previous;
-  if (!AdjustTokenPrivileges(token, FALSE, &state, sizeof state, nullptr, nullptr)) return GetLastError();
+  if (!AdjustTokenPrivileges(token, FALSE, &state, sizeof state, nullptr, nullptr)) return FailureError();
   return ERROR_SUCCESS;
 }
 

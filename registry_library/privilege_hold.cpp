@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "failure_error.h"
 #include "privilege.h"
 
 namespace KPWinRegistry {
@@ -35,7 +36,7 @@ DWORD BackupPrivilegeHold::Join(HANDLE token) {
   std::lock_guard lock(shared.mutex);
   if (shared.members == 0) {
     LUID backup{};
-    if (!LookupPrivilegeValueW(nullptr, kBackupPrivilege, &backup)) return GetLastError();
+    if (!LookupPrivilegeValueW(nullptr, kBackupPrivilege, &backup)) return FailureError();
     bool enabled = false;
     if (DWORD error = IsPrivilegeEnabled(token, backup, enabled)) return error;
     if (!enabled) {

@@ -10,35 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "behaviour/backup_privilege.h"
 #include "behaviour/registry_test_key.h"
 #include "fixtures/sandbox.h"
 
 namespace {
-
-enum class Backup { NotHeld, Disabled, Enabled, Unreadable };
-
-// The backup privilege of the process token, read through the system.
-Backup BackupPrivilege() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return Backup::Unreadable;
-  LUID backup{};
-  DWORD needed = 0;
-  GetTokenInformation(token, TokenPrivileges, nullptr, 0, &needed);
-  std::vector<BYTE> block(needed);
-  Backup state = Backup::Unreadable;
-  if (LookupPrivilegeValueW(nullptr, Widen("SeBackupPrivilege").c_str(), &backup) &&
-      GetTokenInformation(token, TokenPrivileges, block.data(), needed, &needed)) {
-    state = Backup::NotHeld;
-    const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(block.data());
-    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
-      const LUID_AND_ATTRIBUTES& entry = privileges->Privileges[i];
-      if (entry.Luid.LowPart == backup.LowPart && entry.Luid.HighPart == backup.HighPart)
-        state = (entry.Attributes & SE_PRIVILEGE_ENABLED) ? Backup::Enabled : Backup::Disabled;
-    }
-  }
-  CloseHandle(token);
-  return state;
-}
 
 class RegistryExport : public ::testing::Test {
  protected:

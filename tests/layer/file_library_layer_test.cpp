@@ -14,6 +14,7 @@
 
 #include "fixtures/layer_fixture.h"
 #include "fixtures/wide.h"
+#include "layer/failure_sweep.h"
 
 namespace {
 
@@ -313,47 +314,20 @@ TEST_F(FileLibraryLayer, FailureSweepOfTheUnforcedDeletionNeverRemovesAFullDirec
       for (const char* f : layout.files)
         std::ofstream(drive.HostPath(std::string(layout.directory) + "/" + f)) << "x";
     };
-    // Every call that a run made, by name and occurrence, is made to fail in a run of its
-    // own; calls that only a failing run makes join the sweep. FindClose is left out: it
-    // comes after every decision, and the layer keeps a search whose close failed.
-    std::vector<std::pair<std::string, unsigned>> pending, tried;
-    const auto learn = [&](const w32layer::TraceRecorder& trace) {
-      std::map<std::string, unsigned> seen;
-      for (const std::string& name : trace.Names()) {
-        if (name == "FindClose") continue;
-        const std::pair<std::string, unsigned> call{name, ++seen[name]};
-        if (std::find(tried.begin(), tried.end(), call) == tried.end() &&
-            std::find(pending.begin(), pending.end(), call) == pending.end())
-          pending.push_back(call);
-      }
-    };
-    make();
-    {
-      w32layer::TraceRecorder trace;
-      ASSERT_EQ(KP_DeleteDirectoryW(path.c_str(), 0, nullptr, nullptr), 1);
-      learn(trace);
-    }
-    ASSERT_FALSE(pending.empty());
-    while (!pending.empty()) {
-      const auto call = pending.front();
-      pending.erase(pending.begin());
-      tried.push_back(call);
-      for (DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_NOT_ENOUGH_MEMORY}}) {
-        SCOPED_TRACE(std::string(layout.directory) + ": " + call.first + " #" + std::to_string(call.second) +
-                     " error " + std::to_string(error));
-        make();
-        w32layer::TraceRecorder trace;
-        int result;
-        {
-          w32layer::FaultInjection fault(call.first, call.second, error);
-          result = KP_DeleteDirectoryW(path.c_str(), 0, nullptr, nullptr);
-        }
-        learn(trace);
-        EXPECT_TRUE(result == 0 || result == 1) << result;
-        for (const char* f : layout.files)
-          EXPECT_TRUE(std::filesystem::exists(drive.HostPath(std::string(layout.directory) + "/" + f))) << f;
-      }
-    }
-    EXPECT_GE(tried.size(), 3u);  // at least both searches and the listing
+    // Each of its layer calls fails in turn, with two errors; the files stay every time.
+    const sweep::Summary summary = sweep::Run({
+        layout.directory,
+        make,
+        [&] { return KP_DeleteDirectoryW(path.c_str(), 0, nullptr, nullptr); },
+        [&](const sweep::Step& step, long long result) {
+          if (step.Clean()) {
+            EXPECT_EQ(result, 1);
+          }
+          EXPECT_TRUE(result == 0 || result == 1) << result;
+          for (const char* f : layout.files)
+            EXPECT_TRUE(std::filesystem::exists(drive.HostPath(std::string(layout.directory) + "/" + f))) << f;
+        },
+    });
+    EXPECT_GE(summary.calls, 3u);  // at least both searches and the listing
   }
 }

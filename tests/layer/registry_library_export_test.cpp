@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "layer/failure_sweep.h"
 #include "layer/registry_library_fixture.h"
 #include "privilege.h"
 
@@ -146,29 +147,26 @@ TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
 // saved the file and left the privilege as it found it, and one that leaves the privilege
 // enabled says so with the restore's error.
 TEST_F(RegistryLibraryExport, NoFailureIsReportedAsSuccess) {
-  for (const char* function : {"OpenProcessToken", "LookupPrivilegeValueW", "GetTokenInformation", "HeapAlloc",
-                               "AdjustTokenPrivileges", "GetFileAttributesW", "RegSaveKeyExW"}) {
-    for (unsigned nth = 1; nth <= 4; ++nth) {
-      SCOPED_TRACE(std::string(function) + " #" + std::to_string(nth));
-      std::filesystem::remove(drive_.HostPath("out.hiv"));
-      w32layer::ResetProcessToken();
-      LONG result = 0;
-      {
-        FaultInjection fault(function, nth, ERROR_INVALID_FUNCTION);
-        result = KPREG_ExportKeyW(Key(), kFile, nullptr);
-      }
-      const bool enabled = ProcessPrivilege(kBackup) == PrivilegeState::Enabled;
-      if (result == 0) {
-        EXPECT_TRUE(HostFileExists());
-      }
-      if (enabled) {
-        EXPECT_EQ(result, ERROR_INVALID_FUNCTION);
-      }
-      if (std::string(function) == "AdjustTokenPrivileges" && nth == 2) {
-        EXPECT_TRUE(enabled);  // the restore itself failed
-      }
-    }
-  }
+  sweep::Run(
+      {"KPREG_ExportKeyW",
+       [&] {
+         std::filesystem::remove(drive_.HostPath("out.hiv"));
+         w32layer::ResetProcessToken();
+       },
+       [&] { return static_cast<long long>(KPREG_ExportKeyW(Key(), kFile, nullptr)); },
+       [&](const sweep::Step& step, long long result) {
+         const bool enabled = ProcessPrivilege(kBackup) == PrivilegeState::Enabled;
+         if (result == 0) {
+           EXPECT_TRUE(HostFileExists());
+         }
+         if (enabled) {
+           EXPECT_EQ(result, static_cast<long long>(step.error));
+         }
+         if (step.Failed("AdjustTokenPrivileges", 2)) {
+           EXPECT_TRUE(enabled);  // the restore itself failed
+         }
+       }},
+      {ERROR_INVALID_FUNCTION, ERROR_NOT_ENOUGH_MEMORY});
 }
 
 TEST_F(RegistryLibraryExport, SetPrivilegeReportsWhatItDid) {

@@ -38,7 +38,10 @@ class TraceRecorder {
 };
 
 // While it lives, the nth call (counted from 1, from the scope's start) of the named
-// function fails with the given error, the way that function reports failures.
+// function fails with the given error, the way that function reports failures. With
+// kAnyCall as the name, every traced layer call counts, whatever its function: the nth
+// line that a TraceRecorder would show from the scope's start is the call that fails.
+inline constexpr const char* kAnyCall = "*";
 class FaultInjection {
  public:
   FaultInjection(std::string function, unsigned nth, DWORD error);
@@ -74,6 +77,7 @@ enum class Resource {
   CoTaskMemBlock,  // CoTaskMemAlloc blocks
   ComObject,       // COM objects with a reference left
   RegistryKey,     // open registry key handles
+  ComInitialization,  // successful CoInitializeEx calls not yet undone, on every thread
   Count_
 };
 long LiveCount(Resource resource);

@@ -92,9 +92,11 @@ class CurrentDirectory {
   std::u16string previous_;
 };
 
-// The trace line of SHFileOperationW shows hwnd, wFunc, pFrom, fFlags in hex and
-// lpszProgressTitle. pFrom is written as a C literal of every unit up to and including the
-// zero that ends the list: zeros as \0, backslashes and quotes escaped, so that
+// An error injected into SHFileOperationW is its result (0 becomes ERROR_INVALID_FUNCTION,
+// so that the call still fails). The trace line of SHFileOperationW shows hwnd, wFunc,
+// pFrom, fFlags in hex and lpszProgressTitle. pFrom is written as a C literal of every
+// unit up to and including the zero that ends the list: zeros as \0, backslashes and
+// quotes escaped, so that
 // {C:\dir, 0, 0} reads "C:\\dir\0\0" and the terminators can be counted.
 //
 // SHFileOperationW asks one confirmation per call unless FOF_NOCONFIRMATION is given (with

@@ -23,7 +23,8 @@ struct Apartment {
     model = ComApartment::None;
     initializations = 0;
   }
-  // A thread that ends without balancing its calls leaves the multithreaded apartment.
+  // A thread that ends without balancing its calls leaves the multithreaded apartment;
+  // its initialisations stay counted, as the leak they are.
   ~Apartment() {
     if (initializations) Leave();
   }
@@ -60,10 +61,12 @@ HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit) {
     a.model = wanted;
     a.initializations = 1;
     if (wanted == ComApartment::MultiThreaded) ++g_mta_threads;
+    Adjust(Resource::ComInitialization, +1);
     return S_OK;
   }
   if (a.model != wanted) return RPC_E_CHANGED_MODE;  // not counted: needs no CoUninitialize
   ++a.initializations;
+  Adjust(Resource::ComInitialization, +1);
   return S_FALSE;  // counted: every success needs its CoUninitialize
 }
 
@@ -71,6 +74,7 @@ void WINAPI CoUninitialize(void) {
   Enter("CoUninitialize");  // cannot fail: a fault is ignored
   Apartment& a = t_apartment;
   if (a.initializations == 0) return;  // nothing to undo on this thread
+  Adjust(Resource::ComInitialization, -1);
   if (--a.initializations == 0) a.Leave();
 }
 

@@ -134,17 +134,21 @@ int Delete(SHFILEOPSTRUCTW& operation) {
   return 0;
 }
 
+// The result of an injected fault: the error, and for 0 still a failure, as the
+// operation reports failures by a nonzero result.
+int FaultCode(DWORD fault) { return fault ? static_cast<int>(fault) : static_cast<int>(ERROR_INVALID_FUNCTION); }
+
 }  // namespace
 
 extern "C" int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp) {
   if (!lpFileOp) {
-    if (auto fault = Enter("SHFileOperationW", std::string("NULL"))) return static_cast<int>(*fault);
+    if (auto fault = Enter("SHFileOperationW", std::string("NULL"))) return FaultCode(*fault);
     return ERROR_INVALID_PARAMETER;
   }
   SHFILEOPSTRUCTW& operation = *lpFileOp;
   if (auto fault = Enter("SHFileOperationW", static_cast<const void*>(operation.hwnd), operation.wFunc,
                          ListArg(operation.pFrom), Hex{operation.fFlags}, operation.lpszProgressTitle))
-    return static_cast<int>(*fault);
+    return FaultCode(*fault);
   operation.fAnyOperationsAborted = FALSE;
   switch (operation.wFunc) {
     case FO_DELETE:

@@ -143,7 +143,8 @@ bool ResourceCounts::operator==(const ResourceCounts& other) const {
 
 std::string ResourceCounts::Describe() const {
   static const char* const names[] = {"handles",        "find handles",    "heap blocks",
-                                      "CoTaskMem blocks", "COM objects", "registry keys"};
+                                      "CoTaskMem blocks", "COM objects", "registry keys",
+                                      "COM initialisations"};
   static_assert(std::size(names) == static_cast<int>(Resource::Count_));
   std::ostringstream out;
   for (int i = 0; i < static_cast<int>(Resource::Count_); ++i)
@@ -170,7 +171,8 @@ std::optional<DWORD> TakeFault(std::string_view function) {
   std::lock_guard lock(f.mutex);
   std::optional<DWORD> result;
   for (auto& fault : f.faults)
-    if (fault.function == function && ++fault.seen == fault.nth && !result) result = fault.error;
+    if ((fault.function == function || fault.function == kAnyCall) && ++fault.seen == fault.nth && !result)
+      result = fault.error;
   return result;
 }
 
