@@ -6,7 +6,7 @@
 set -eu
 build=$(cd "$1" && pwd)
 shift
-export WINEPREFIX="$build/bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+export WINEPREFIX="$build/bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 HOME="$build/bench-prefix/home"
 # One run at a time per prefix: the drive links are the prefix's.
 exec 9>"$build/bench-prefix.lock"
 flock 9
@@ -22,10 +22,10 @@ finish() {
 }
 trap finish EXIT INT TERM
 
-mkdir -p "$WINEPREFIX"
+mkdir -p "$WINEPREFIX" "$HOME"
 "$server" -p >/dev/null 2>&1
 [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot -i >"$work/boot.log" 2>&1
-rm -f "$WINEPREFIX/dosdevices/z:"
+sh "$(dirname "$0")/../cmake/wine-confine.sh" "$WINEPREFIX"
 ln -sfn "$work/scratch" "$WINEPREFIX/dosdevices/s:"
 ln -sfn "$work/programs" "$WINEPREFIX/dosdevices/b:"
 [ ! -e "$WINEPREFIX/dosdevices/z:" ] || { echo "run-wine.sh: the prefix still maps Z:" >&2; exit 1; }

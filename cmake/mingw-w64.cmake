@@ -20,5 +20,5 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 set(KP_WINE_LOADER /usr/lib/wine/wine64 CACHE FILEPATH "Wine's 64-bit loader")
 set(KP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of this build")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "env;LC_ALL=C.UTF-8;WINEPREFIX=${KP_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${KP_WINE_LOADER}"
+    "env;LC_ALL=C.UTF-8;HOME=${KP_WINE_PREFIX}/home;WINEPREFIX=${KP_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${KP_WINE_LOADER}"
     CACHE STRING "How programs of this build are run")

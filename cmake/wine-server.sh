@@ -6,17 +6,19 @@ action=$1
 # The 64-bit server of Debian's wine64 package; /usr/bin/wineserver comes only with "wine".
 server=/usr/lib/wine/wineserver64
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# A home of the prefix's own: wineboot links the user folders to the caller's home.
+export HOME=$WINEPREFIX/home
 # Wine's own locale, whatever the caller's: UTF-8 file names (C.UTF-8 is always there).
 export LC_ALL=C.UTF-8
 case $action in
   start)
-    mkdir -p "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX" "$HOME"
     "$server" -p >/dev/null 2>&1
     /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
     # No drive reaches the host's file system but the build's own programs: B: serves
     # the bin directory beside the prefix (a program started from there runs as B:\...,
     # and its own path works with every call), and Z:, all of the host, goes.
-    rm -f "$WINEPREFIX/dosdevices/z:"
+    sh "$(dirname "$0")/wine-confine.sh" "$WINEPREFIX" || exit 1
     bin=$(cd "$WINEPREFIX/.." && pwd)/bin
     if [ -d "$bin" ]; then ln -sfn "$bin" "$WINEPREFIX/dosdevices/b:"; fi
     # M:, a scratch drive that deletion tests may wipe whole; its marker tells them it is.

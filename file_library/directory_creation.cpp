@@ -36,10 +36,10 @@ int32_t RootPrefixLength(LPCWSTR path, int32_t n) {
 
 extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
   if (!path || IsNumberArgument(path)) return 0;
-  // The long form would make such names literally, out of reach of every ordinary path;
-  // a caller's own long form is taken as written.
-  if (!IsLongForm(path) && HasAlteredName(path)) return 0;
   return GuardedEntry([&] {
+    // The long form would make such names literally, out of reach of every ordinary
+    // path; a caller's own long form is taken as written.
+    if (!IsLongForm(path) && HasAlteredName(path)) return 0;
     const int32_t n = lstrlenW(path);
     const int32_t root = RootPrefixLength(path, n);
     if (root < 0 || root >= n) return 0;

@@ -11,7 +11,9 @@
  * is. The results are the system's own (nonzero for success). KP_CopyFile with a nonzero
  * fail_if_exists refuses an existing target. A read-only file is not deleted.
  * KP_FileExist answers 0 when the system reports the file or a directory on its way
- * missing, and for a null path; otherwise 1 (also for a directory). Its path goes to the
+ * missing or calls the name invalid, and for a null path; otherwise 1 (also for a
+ * directory, and for access denied). KP_FileExistW asks again in the extended-length
+ * form when the system refuses an ordinary path for its length. Its path goes to the
  * system unchanged; the narrow form's text is read in the ANSI code page. The other
  * narrow forms take each byte as the character of that value (Latin-1); a null or empty
  * narrow text returns 0.
@@ -22,16 +24,21 @@
  *  - KP_CreateDirectory creates the directory and every missing one above it, each with
  *    the given security attributes (or NULL). Nonzero when at least one was created and
  *    every creation succeeded; 0 also when the whole path exists already. Directories
- *    created before a failing one stay.
+ *    created before a failing one stay. A path not in the extended-length form with a
+ *    "." or ".." part, or a part ending in a full stop or a space, is refused with 0 and
+ *    nothing is created: the system would read such a name otherwise.
  *  - KP_IsDirEmpty: 1 when no entry's name begins with anything but '.', and also when
  *    the path cannot be listed (missing, a file); 0 when not empty or the listing failed.
  *  - KP_DeleteDirectory deletes a directory with its contents through the shell (not to
  *    the recycle bin). With force 0 a directory that is not empty is left in place and
  *    the result is still 1. Without an owner window no dialog is shown; with one, the
- *    shell may ask and show progress, with the title when one is given. Returns 0 for an
- *    empty path, a pattern, or a path that is not a directory, and when the shell fails or
- *    the user cancels. The wide path may be a string-resource number. The narrow form
- *    refuses an empty title.
+ *    shell may ask and show progress, with the title when one is given. Returns 0 and
+ *    deletes nothing for an empty path, a pattern, a path that is not a directory, a
+ *    relative path, a drive or share root ("M:\", "M:", "\\server\share", also in the
+ *    extended-length form), a path not in that form with a "." or ".." part or a part
+ *    ending in a full stop or a space, and with force 0 when the emptiness listing cannot
+ *    be begun or breaks off; 0 also when the shell fails or the user cancels. The wide
+ *    path may be a string-resource number. The narrow form refuses an empty title.
  *
  * Known folders: KP_EnumerateKnownFoldersW calls back once per known folder that has a
  * path, with its canonical name and its path; the names without "X86" give the native

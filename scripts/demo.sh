@@ -18,5 +18,5 @@ sh cmake/wine-server.sh start "$prefix"
 trap 'sh cmake/wine-server.sh stop "$prefix"' EXIT
 echo "### kphost tour on Windows (Wine)"
 # By its absolute path, which the prefix serves as drive B: (no drive maps the checkout).
-LC_ALL=C.UTF-8 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+LC_ALL=C.UTF-8 HOME=$prefix/home WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
   /usr/lib/wine/wine64 "$PWD/build/windows/bin/kphost.exe" tour

@@ -323,7 +323,12 @@ class RegistryLibrary:
 
     def load_multi_string(self, key, subkey, value):
         units = self._load_new_string_units(key, subkey, value)
-        return [t for t in units.split("\0") if t]
+        texts = []
+        for text in units.split("\0"):
+            if not text:
+                break  # the empty text ends the list; what follows is not part of it
+            texts.append(text)
+        return texts
 
     def load_binary(self, key, subkey, value, capacity):
         """`capacity` bytes, as many as the caller's buffer holds (the call does not tell

@@ -4,7 +4,7 @@
 function(kp_run_program program what)
   set(command ${program})
   if(WINE)
-    set(command ${CMAKE_COMMAND} -E env WINEPREFIX=${WINEPREFIX} WINEDEBUG=-all
+    set(command ${CMAKE_COMMAND} -E env WINEPREFIX=${WINEPREFIX} HOME=${WINEPREFIX}/home WINEDEBUG=-all
         WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 ${WINE} ${program})
   endif()
   execute_process(COMMAND ${command} RESULT_VARIABLE rc
