@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cases.h"
+#include "fixtures/path_names.h"
 
 namespace bench {
 namespace {
@@ -52,25 +53,6 @@ bool BareRemove(Ch* path, Ch marker, std::size_t capacity) {
 }
 
 template <class Ch>
-struct Functions;
-template <>
-struct Functions<char> {
-  static constexpr const char* kWidth = "A";
-  static constexpr auto GetExt = KP_GetFileExtA;
-  static constexpr auto GetName = KP_GetFileNameA;
-  static constexpr auto RemoveExt = KP_RemoveExtA;
-  static constexpr auto RemoveName = KP_RemoveFileNameA;
-};
-template <>
-struct Functions<WCHAR> {
-  static constexpr const char* kWidth = "W";
-  static constexpr auto GetExt = KP_GetFileExtW;
-  static constexpr auto GetName = KP_GetFileNameW;
-  static constexpr auto RemoveExt = KP_RemoveExtW;
-  static constexpr auto RemoveName = KP_RemoveFileNameW;
-};
-
-template <class Ch>
 struct Fixture {
   Text<Ch> path;
   Text<Ch> buffer;  // for the cuts: the path, put back after every call
@@ -84,7 +66,7 @@ void AddGet(Cases& cases, const std::string& what, const std::string& path, Ch m
   f->path = Make<Ch>(path);
   Comparison c;
   c.family = "path names";
-  c.name = "KP_" + what + Functions<Ch>::kWidth + ", " + std::to_string(path.size()) + " units vs scan + copy";
+  c.name = "KP_" + what + PathNames<Ch>::kWidth + ", " + std::to_string(path.size()) + " units vs scan + copy";
   c.library.run = [f, get] {
     UINT64 capacity = sizeof f->out / sizeof(Ch);
     Check(get(f->path.c_str(), f->out, &capacity) == 1, "path name");
@@ -107,7 +89,7 @@ void AddRemove(Cases& cases, const std::string& what, const std::string& path, C
   const std::size_t cut = path.rfind(static_cast<char>(marker));
   Comparison c;
   c.family = "path names";
-  c.name = "KP_" + what + Functions<Ch>::kWidth + ", " + std::to_string(path.size()) + " units vs scan + cut";
+  c.name = "KP_" + what + PathNames<Ch>::kWidth + ", " + std::to_string(path.size()) + " units vs scan + cut";
   c.library.run = [f, remove, marker, cut] {
     Check(remove(f->buffer.data(), f->buffer.size() + 1) == 1, "path cut");
     f->buffer[cut] = marker;
@@ -122,7 +104,7 @@ void AddRemove(Cases& cases, const std::string& what, const std::string& path, C
 
 template <class Ch>
 void AddWidth(Cases& cases) {
-  using F = Functions<Ch>;
+  using F = PathNames<Ch>;
   const Ch stop = static_cast<Ch>('.'), backslash = static_cast<Ch>('\\');
   for (const std::string& path : {kShort, LongPath()}) {
     AddGet<Ch>(cases, "GetFileExt", path, stop, F::GetExt);

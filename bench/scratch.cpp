@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/remove_tree.h"
 #include "harness.h"
 
 #ifndef _WIN32
@@ -40,26 +41,6 @@ struct Scratch::Host {
     if (parent.back() == L'\\') parent.pop_back();
     return parent;
   }
-
-  // Removes a tree made by this run, through long-form paths, read-only entries too.
-  static void RemoveTree(const WideString& path) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((LongForm(path) + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const WideString name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const WideString child = path + L"\\" + name;
-        SetFileAttributesW(LongForm(child).c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(child);
-        else
-          DeleteFileW(LongForm(child).c_str());
-      } while (FindNextFileW(search, &entry));
-      FindClose(search);
-    }
-    RemoveDirectoryW(LongForm(path).c_str());
-  }
 };
 
 Scratch::Scratch(const std::string& root) : root_(Host::Parent(root) + Widen("\\") + Widen(RunName())) {
@@ -86,7 +67,7 @@ Scratch::~Scratch() {
   RegCloseKey(key_);
   RegDeleteTreeW(HKEY_CURRENT_USER, key_name_.c_str());
 #ifdef _WIN32
-  Host::RemoveTree(root_);
+  RemoveTree(LongForm(root_));  // a tree this run made
 #endif
 }
 

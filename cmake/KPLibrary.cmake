@@ -1,6 +1,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/KPVersion.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/KPDebugInfo.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/KPImportLibraries.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/KPDefNames.cmake)
 
 # kp_shared_library(<target> DEF <file.def> [RC <file.rc>] OBJECTS <object libraries...>)
 # Builds one deliverable: on Windows a DLL whose exports and ordinals are exactly those of
@@ -32,11 +33,6 @@ endfunction()
 # The export names of a .def file, in file order.
 function(kp_export_names def out)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
-  file(STRINGS ${def} lines REGEX "^[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+@[0-9]+")
-  set(names)
-  foreach(line IN LISTS lines)
-    string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*" name "${line}")
-    list(APPEND names ${name})
-  endforeach()
+  kp_def_names(${def} names)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "fixtures/path_names.h"
 #include "fixtures/test_strings.h"
 #include "fixtures/wide.h"
 
@@ -36,23 +37,6 @@ long AllocationsOf(F&& body) {
   return allocations;
 }
 
-template <class Ch>
-struct Width;
-template <>
-struct Width<char> {
-  static constexpr auto GetExt = KP_GetFileExtA;
-  static constexpr auto GetName = KP_GetFileNameA;
-  static constexpr auto RemoveExt = KP_RemoveExtA;
-  static constexpr auto RemoveName = KP_RemoveFileNameA;
-};
-template <>
-struct Width<WCHAR> {
-  static constexpr auto GetExt = KP_GetFileExtW;
-  static constexpr auto GetName = KP_GetFileNameW;
-  static constexpr auto RemoveExt = KP_RemoveExtW;
-  static constexpr auto RemoveName = KP_RemoveFileNameW;
-};
-
 // "C:\dir\file.txt", and paths of about 250 and 5,000 units that end the same way.
 std::string PathOf(std::size_t length) {
   std::string path = "C:\\dir";
@@ -62,7 +46,7 @@ std::string PathOf(std::size_t length) {
 
 template <class Ch>
 void CheckNoAllocation() {
-  using W = Width<Ch>;
+  using W = PathNames<Ch>;
   for (std::size_t length : {15u, 250u, 5000u}) {
     const std::string narrow = PathOf(length);
     SCOPED_TRACE(std::to_string(narrow.size()) + " units");

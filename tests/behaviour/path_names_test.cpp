@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "fixtures/path_names.h"
 #include "fixtures/wide.h"
 
 namespace {
@@ -34,26 +35,6 @@ const Row kRows[] = {
     {"", "", std::nullopt, "", std::nullopt},
 };
 
-// One width's four entry points, and how to make its texts.
-template <class Ch>
-struct Width;
-template <>
-struct Width<char> {
-  static constexpr auto GetExt = KP_GetFileExtA;
-  static constexpr auto GetName = KP_GetFileNameA;
-  static constexpr auto RemoveExt = KP_RemoveExtA;
-  static constexpr auto RemoveName = KP_RemoveFileNameA;
-  static std::string Text(const char* s) { return s; }
-};
-template <>
-struct Width<WCHAR> {
-  static constexpr auto GetExt = KP_GetFileExtW;
-  static constexpr auto GetName = KP_GetFileNameW;
-  static constexpr auto RemoveExt = KP_RemoveExtW;
-  static constexpr auto RemoveName = KP_RemoveFileNameW;
-  static WideString Text(const char* s) { return Widen(s); }
-};
-
 template <class Ch>
 using GetFn = int (*)(const Ch*, Ch*, UINT64*);
 template <class Ch>
@@ -64,8 +45,8 @@ constexpr UINT64 kUntouched = 0xDEADBEEF;
 // The size query, then a copy with length + 1, then one with exactly the length.
 template <class Ch>
 void CheckGet(GetFn<Ch> get, const char* path_text, const char* expected_text) {
-  const auto path = Width<Ch>::Text(path_text);
-  const auto expected = Width<Ch>::Text(expected_text);
+  const auto path = PathNames<Ch>::Text(path_text);
+  const auto expected = PathNames<Ch>::Text(expected_text);
 
   UINT64 length = kUntouched;
   ASSERT_EQ(get(path.c_str(), nullptr, &length), 1);
@@ -89,10 +70,10 @@ void CheckGet(GetFn<Ch> get, const char* path_text, const char* expected_text) {
 
 template <class Ch>
 void CheckRemove(RemoveFn<Ch> remove, const char* path_text, std::optional<const char*> cut) {
-  const auto path = Width<Ch>::Text(path_text);
+  const auto path = PathNames<Ch>::Text(path_text);
   auto buffer = path;
   ASSERT_EQ(remove(buffer.data(), path.size() + 1), 1);
-  EXPECT_EQ(std::basic_string<Ch>(buffer.c_str()), cut ? Width<Ch>::Text(*cut) : path);
+  EXPECT_EQ(std::basic_string<Ch>(buffer.c_str()), cut ? PathNames<Ch>::Text(*cut) : path);
 }
 
 template <class Ch>
@@ -101,47 +82,47 @@ void CheckAllRows() {
     SCOPED_TRACE(std::string("path \"") + row.path + "\"");
     {
       SCOPED_TRACE("GetFileExt");
-      CheckGet<Ch>(Width<Ch>::GetExt, row.path, row.ext);
+      CheckGet<Ch>(PathNames<Ch>::GetExt, row.path, row.ext);
     }
     {
       SCOPED_TRACE("GetFileName");
-      CheckGet<Ch>(Width<Ch>::GetName, row.path, row.name);
+      CheckGet<Ch>(PathNames<Ch>::GetName, row.path, row.name);
     }
     {
       SCOPED_TRACE("RemoveExt");
-      CheckRemove<Ch>(Width<Ch>::RemoveExt, row.path, row.no_ext);
+      CheckRemove<Ch>(PathNames<Ch>::RemoveExt, row.path, row.no_ext);
     }
     {
       SCOPED_TRACE("RemoveFileName");
-      CheckRemove<Ch>(Width<Ch>::RemoveName, row.path, row.no_name);
+      CheckRemove<Ch>(PathNames<Ch>::RemoveName, row.path, row.no_name);
     }
   }
 }
 
 template <class Ch>
 void CheckRefusals() {
-  auto path = Width<Ch>::Text("C:\\dir\\file.txt");
+  auto path = PathNames<Ch>::Text("C:\\dir\\file.txt");
   UINT64 size = 100;
   std::vector<Ch> buffer(16, static_cast<Ch>('#'));
-  EXPECT_EQ(Width<Ch>::GetExt(nullptr, buffer.data(), &size), 0);
-  EXPECT_EQ(Width<Ch>::GetName(path.c_str(), buffer.data(), nullptr), 0);
-  EXPECT_EQ(Width<Ch>::GetName(path.c_str(), nullptr, nullptr), 0);
+  EXPECT_EQ(PathNames<Ch>::GetExt(nullptr, buffer.data(), &size), 0);
+  EXPECT_EQ(PathNames<Ch>::GetName(path.c_str(), buffer.data(), nullptr), 0);
+  EXPECT_EQ(PathNames<Ch>::GetName(path.c_str(), nullptr, nullptr), 0);
   EXPECT_EQ(buffer[0], static_cast<Ch>('#'));
   EXPECT_EQ(size, 100u);
 
-  EXPECT_EQ(Width<Ch>::RemoveExt(nullptr, 10), 0);
+  EXPECT_EQ(PathNames<Ch>::RemoveExt(nullptr, 10), 0);
   auto copy = path;
-  EXPECT_EQ(Width<Ch>::RemoveName(copy.data(), 0), 0);
+  EXPECT_EQ(PathNames<Ch>::RemoveName(copy.data(), 0), 0);
   EXPECT_EQ(copy, path);
 
   // A size below what the cut path needs ("C:\dir" needs 7) fails and keeps the path.
-  EXPECT_EQ(Width<Ch>::RemoveName(copy.data(), 6), 0);
+  EXPECT_EQ(PathNames<Ch>::RemoveName(copy.data(), 6), 0);
   EXPECT_EQ(std::basic_string<Ch>(copy.c_str()), path);
-  EXPECT_EQ(Width<Ch>::RemoveName(copy.data(), 7), 1);
-  EXPECT_EQ(std::basic_string<Ch>(copy.c_str()), Width<Ch>::Text("C:\\dir"));
+  EXPECT_EQ(PathNames<Ch>::RemoveName(copy.data(), 7), 1);
+  EXPECT_EQ(std::basic_string<Ch>(copy.c_str()), PathNames<Ch>::Text("C:\\dir"));
 
   // A string-resource number names no buffer that could be written.
-  EXPECT_EQ(Width<Ch>::RemoveExt(reinterpret_cast<Ch*>(uintptr_t{101}), 100), 0);
+  EXPECT_EQ(PathNames<Ch>::RemoveExt(reinterpret_cast<Ch*>(uintptr_t{101}), 100), 0);
 }
 
 }  // namespace

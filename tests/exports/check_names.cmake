@@ -17,6 +17,18 @@ function(names_matching out file line_regex)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# names_captured(<out> <file> <line regex> <name regex>): in every line that matches the
+# line regex, the first group of the name regex.
+function(names_captured out file line_regex name_regex)
+  file(STRINGS ${file} lines REGEX "${line_regex}")
+  set(found)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "${name_regex}" _ "${line}")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 set(expected)
 foreach(def file_library/KPFileop64.def registry_library/KPRegistry64.def)
   names_matching(n ${SOURCE}/${def} "^[ \t]+${name}[ \t]+@[0-9]+")
@@ -32,11 +44,8 @@ set(sources)
 # Headers: declarations at the start of a line (comments start with " *").
 set(header)
 foreach(h include/KPFileop64.h include/KPRegistry64.h)
-  file(STRINGS ${SOURCE}/${h} lines REGEX "^[A-Za-z].*[ *]${name}\\(")
-  foreach(line IN LISTS lines)
-    string(REGEX MATCH "[ *](${name})\\(" _ "${line}")
-    list(APPEND header ${CMAKE_MATCH_1})
-  endforeach()
+  names_captured(declared ${SOURCE}/${h} "^[A-Za-z].*[ *]${name}\\(" "[ *](${name})\\(")
+  list(APPEND header ${declared})
 endforeach()
 list(APPEND sources header)
 
@@ -45,11 +54,9 @@ names_matching(doc ${SOURCE}/docs/api.md "^### ${name}")
 list(APPEND sources doc)
 
 # Python: the signature tables name each A/W pair by its stem, the wide-only one in full.
-file(STRINGS ${SOURCE}/bindings/python/kplibs.py lines REGEX "\"${name}\": \\(")
+names_captured(stems ${SOURCE}/bindings/python/kplibs.py "\"${name}\": \\(" "\"(${name})\"")
 set(python)
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "\"(${name})\"" _ "${line}")
-  set(stem ${CMAKE_MATCH_1})
+foreach(stem IN LISTS stems)
   if(stem MATCHES "W$")
     list(APPEND python ${stem})
   else()
@@ -59,21 +66,11 @@ endforeach()
 list(APPEND sources python)
 
 # C#: the DllImport declarations.
-file(STRINGS ${SOURCE}/bindings/dotnet/KPLibraries.cs lines REGEX "static extern .* ${name}\\(")
-set(csharp)
-foreach(line IN LISTS lines)
-  string(REGEX MATCH " (${name})\\(" _ "${line}")
-  list(APPEND csharp ${CMAKE_MATCH_1})
-endforeach()
+names_captured(csharp ${SOURCE}/bindings/dotnet/KPLibraries.cs "static extern .* ${name}\\(" " (${name})\\(")
 list(APPEND sources csharp)
 
 # NSIS: a macro per export.
-file(STRINGS ${SOURCE}/bindings/nsis/KPLibraries.nsh lines REGEX "^!macro ${name}[AW] ")
-set(nsis)
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^!macro (${name}) " _ "${line}")
-  list(APPEND nsis ${CMAKE_MATCH_1})
-endforeach()
+names_captured(nsis ${SOURCE}/bindings/nsis/KPLibraries.nsh "^!macro ${name}[AW] " "^!macro (${name}) ")
 list(APPEND sources nsis)
 
 # The export tables of the built libraries.

@@ -50,6 +50,14 @@ class FailureSweep : public RegistryLibraryTest {
     return contents.str();
   }
   bool IsHostDirectory(const std::string& relative) const { return std::filesystem::is_directory(Host(relative)); }
+  // A call that answers 1 for done and 0 for failed: done in the run without a fault, and
+  // never anything else.
+  static void ExpectDoneOrFailed(const Step& step, long long result) {
+    if (step.Clean()) {
+      EXPECT_EQ(result, 1);
+    }
+    EXPECT_TRUE(result == 0 || result == 1) << result;
+  }
   // A fresh drive content: what is left of the last run goes.
   void ClearDrive() const {
     for (const auto& entry : std::filesystem::directory_iterator(drive_.HostRoot()))
@@ -168,117 +176,87 @@ TEST_F(FailureSweep, Files) {
 // ---- Directories ----
 
 TEST_F(FailureSweep, Directories) {
+  // Every run starts from a clear drive with two files that no call may touch.
+  const auto plant_canaries = [&] {
+    ClearDrive();
+    WriteHost("canary.txt", "c");
+    WriteHost("made/canary.txt", "c");
+  };
   const auto canaries = [&] {
     EXPECT_EQ(ReadHost("canary.txt"), "c");
     EXPECT_EQ(ReadHost("made/canary.txt"), "c");
   };
+  // A creation is done in the run without a fault, and the directory is there when it says so.
+  const auto made = [&](const char* relative) {
+    return [&, relative](const Step& step, long long result) {
+      if (step.Clean()) {
+        EXPECT_NE(result, 0);
+      }
+      if (result) {
+        EXPECT_TRUE(IsHostDirectory(relative));
+      }
+      canaries();
+    };
+  };
+  // A forced deletion of C:\tree: done means all of it went.
+  const auto tree_gone = [&](const Step& step, long long result) {
+    ExpectDoneOrFailed(step, result);
+    if (result == 1) {
+      EXPECT_FALSE(std::filesystem::exists(Host("tree")));
+    }
+    canaries();
+  };
   SweepAll({
       // Two levels to create below one that is there.
       {"KP_CreateDirectoryW",
-       [&] {
-         ClearDrive();
-         WriteHost("canary.txt", "c");
-         WriteHost("made/canary.txt", "c");
-       },
+       plant_canaries,
        [&] { return KP_CreateDirectoryW(u"C:\\made\\a\\b", nullptr); },
-       [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_NE(result, 0);
-         }
-         if (result) {
-           EXPECT_TRUE(IsHostDirectory("made/a/b"));
-         }
-         canaries();
-       }},
+       made("made/a/b")},
       {"KP_CreateDirectoryA",
-       [&] {
-         ClearDrive();
-         WriteHost("canary.txt", "c");
-         WriteHost("made/canary.txt", "c");
-       },
+       plant_canaries,
        [&] { return KP_CreateDirectoryA("C:\\made\\x", nullptr); },
-       [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_NE(result, 0);
-         }
-         if (result) {
-           EXPECT_TRUE(IsHostDirectory("made/x"));
-         }
-         canaries();
-       }},
+       made("made/x")},
       // Unforced, a directory that holds a directory is not empty: it always stays.
       {"KP_DeleteDirectoryW, force 0, not empty",
        [&] {
-         ClearDrive();
-         WriteHost("canary.txt", "c");
-         WriteHost("made/canary.txt", "c");
+         plant_canaries();
          std::filesystem::create_directories(Host("full/inner"));
        },
        [&] { return KP_DeleteDirectoryW(u"C:\\full", 0, nullptr, nullptr); },
        [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
+         ExpectDoneOrFailed(step, result);
          EXPECT_TRUE(IsHostDirectory("full/inner"));
          canaries();
        }},
       // Unforced and empty: deleted when it says so, and only then.
       {"KP_DeleteDirectoryW, force 0, empty",
        [&] {
-         ClearDrive();
-         WriteHost("canary.txt", "c");
-         WriteHost("made/canary.txt", "c");
+         plant_canaries();
          std::filesystem::create_directories(Host("empty"));
        },
        [&] { return KP_DeleteDirectoryW(u"C:\\empty", 0, nullptr, nullptr); },
        [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
+         ExpectDoneOrFailed(step, result);
          EXPECT_EQ(IsHostDirectory("empty"), result == 0);
          canaries();
        }},
       // Forced: what goes is the named tree alone; done means all of it.
       {"KP_DeleteDirectoryW, force 1",
        [&] {
-         ClearDrive();
-         WriteHost("canary.txt", "c");
-         WriteHost("made/canary.txt", "c");
+         plant_canaries();
          WriteHost("tree/a/file.txt", "x");
          WriteHost("tree/b.txt", "x");
        },
        [&] { return KP_DeleteDirectoryW(u"C:\\tree", 1, nullptr, nullptr); },
-       [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
-         if (result == 1) {
-           EXPECT_FALSE(std::filesystem::exists(Host("tree")));
-         }
-         canaries();
-       }},
+       tree_gone},
       // The narrow form with a window and a title: the shell asks (yes) and shows progress.
       {"KP_DeleteDirectoryA, force 1, with a window and a title",
        [&] {
-         ClearDrive();
-         WriteHost("canary.txt", "c");
-         WriteHost("made/canary.txt", "c");
+         plant_canaries();
          WriteHost("tree/a/file.txt", "x");
        },
        [&] { return KP_DeleteDirectoryA("C:\\tree", 1, reinterpret_cast<HWND>(ULONG_PTR{0x1234}), "Deleting"); },
-       [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
-         if (result == 1) {
-           EXPECT_FALSE(std::filesystem::exists(Host("tree")));
-         }
-         canaries();
-       }},
+       tree_gone},
   });
 }
 
@@ -390,29 +368,20 @@ TEST_F(FailureSweep, Keys) {
       // A deletion reported done removed the whole tree; one that failed kept the key.
       {"KPREG_DeletelKeyW of a tree", prepare, [&] { return KPREG_DeletelKeyW(key, u"tree", nullptr); },
        [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
+         ExpectDoneOrFailed(step, result);
          EXPECT_EQ(Exists(u"tree"), result == 0);
          siblings();
        }},
       {"KPREG_DeletelKeyA of a value", prepare, [&] { return KPREG_DeletelKeyA(key, "values", "one"); },
        [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
+         ExpectDoneOrFailed(step, result);
          EXPECT_EQ(Read(u"values", u"one").has_value(), result == 0);
          EXPECT_EQ(Read(u"values", u"two"), (w32layer::RegistryValue{REG_DWORD, {4, 0, 0, 0}}));
          siblings();
        }},
       {"KPREG_DeleteSubKeysW", prepare, [&] { return KPREG_DeleteSubKeysW(key); },
        [&](const Step& step, long long result) {
-         if (step.Clean()) {
-           EXPECT_EQ(result, 1);
-         }
-         EXPECT_TRUE(result == 0 || result == 1) << result;
+         ExpectDoneOrFailed(step, result);
          if (result == 1) {
            EXPECT_TRUE(SubKeys().empty());
          }
@@ -474,10 +443,7 @@ TEST_F(FailureSweep, EachSaveKeepsThePreviousValueWhenItFails) {
                      },
                      [&] { return save.call(Key()); },
                      [&](const Step& step, long long result) {
-                       if (step.Clean()) {
-                         EXPECT_EQ(result, 1);
-                       }
-                       EXPECT_TRUE(result == 0 || result == 1) << result;
+                       ExpectDoneOrFailed(step, result);
                        EXPECT_EQ(Read(u"sub", u"v"), result ? save.stored : previous);
                        EXPECT_EQ(Read(u"sub", u"other"), (w32layer::RegistryValue{REG_DWORD, {9, 0, 0, 0}}));
                      }});
@@ -579,10 +545,7 @@ TEST_F(FailureSweep, EachLoadWritesNothingWhenItFails) {
   for (const Load& load : loads)
     cases.push_back({load.name, reset, [&] { return load.call(); },
                      [&](const Step& step, long long result) {
-                       if (step.Clean()) {
-                         EXPECT_EQ(result, 1);
-                       }
-                       EXPECT_TRUE(result == 0 || result == 1) << result;
+                       ExpectDoneOrFailed(step, result);
                        if (result == 1) {
                          load.delivered();
                        } else {

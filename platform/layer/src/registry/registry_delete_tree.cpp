@@ -30,22 +30,19 @@ extern "C" LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
   return RegistryCall([&]() -> LONG {
     if (auto fault = Enter("RegDeleteTreeW", KeyArg(key), subKey)) return RegistryFault(*fault);
     std::lock_guard lock(RegistryMutex());
-    OpenKey from;
     if (!subKey || !*subKey) {
       // Without a sub-key the key itself stays, emptied: its handle needs the rights.
       // Windows documents only the null name; Wine takes the empty one alike, and keeping
       // the key is the safer reading.
+      OpenKey from;
       if (LONG error = ResolveKeyFor(key, kTreeRights, from)) return error;
       if (LONG error = DeleteSubKeys(*from.node)) return error;
       from.node->values.clear();
       Touch(*from.node);
       return ERROR_SUCCESS;
     }
-    if (LONG error = ResolveKey(key, from)) return error;
-    std::vector<std::u16string_view> path;
-    if (LONG error = SplitKeyPath(subKey, path)) return error;
-    KeyPtr target = WalkPath(from.node, path);
-    if (!target) return ERROR_FILE_NOT_FOUND;
+    KeyPtr target;
+    if (LONG error = FindKeyBelow(key, subKey, target)) return error;
     KeyPtr parent = target->parent.lock();
     if (!parent || IsHiveMount(*target) || (RefusedRights(*target) & kTreeRights)) return ERROR_ACCESS_DENIED;
     if (LONG error = DeleteSubKeys(*target)) return error;

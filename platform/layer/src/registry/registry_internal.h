@@ -112,6 +112,10 @@ struct OpenKey {
 LONG ResolveKey(HKEY key, OpenKey& out);
 // Like ResolveKey, and ERROR_ACCESS_DENIED unless the handle holds every right in `needed`.
 LONG ResolveKeyFor(HKEY key, REGSAM needed, OpenKey& out);
+// The existing key that `subKey` names below the key of `key` (null or empty: that key
+// itself), whatever rights the handle holds: ResolveKey's or SplitKeyPath's error, or
+// ERROR_FILE_NOT_FOUND when a key on the way is missing.
+LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target);
 // A new counted handle; nothing when no handle value is left.
 HKEY AddKeyHandle(KeyPtr node, REGSAM access);
 // Closes an open handle (not a predefined key); false when it is none.

@@ -56,12 +56,8 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM des
     if (!result || (options & ~static_cast<DWORD>(REG_OPTION_OPEN_LINK)))
       return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(RegistryMutex());
-    OpenKey from;
-    if (LONG error = ResolveKey(key, from)) return error;
-    std::vector<std::u16string_view> path;
-    if (LONG error = SplitKeyPath(subKey, path)) return error;
-    KeyPtr target = WalkPath(from.node, path);
-    if (!target) return ERROR_FILE_NOT_FOUND;
+    KeyPtr target;
+    if (LONG error = FindKeyBelow(key, subKey, target)) return error;
     REGSAM granted = 0;
     if (LONG error = GrantAccess(*target, desired, granted)) return error;
     HKEY handle = AddKeyHandle(target, granted);
@@ -176,12 +172,8 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!subKey) return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(RegistryMutex());
     // The rights of the handle do not matter; the key to delete must allow DELETE.
-    OpenKey from;
-    if (LONG error = ResolveKey(key, from)) return error;
-    std::vector<std::u16string_view> path;
-    if (LONG error = SplitKeyPath(subKey, path)) return error;
-    KeyPtr target = WalkPath(from.node, path);  // the empty name: the key itself
-    if (!target) return ERROR_FILE_NOT_FOUND;
+    KeyPtr target;
+    if (LONG error = FindKeyBelow(key, subKey, target)) return error;  // the empty name: the key itself
     if (target->parent.expired() || IsHiveMount(*target)) return ERROR_ACCESS_DENIED;
     if (RefusedRights(*target) & DELETE) return ERROR_ACCESS_DENIED;
     // Windows refuses a key that still has sub-keys, rather than deleting a whole tree.

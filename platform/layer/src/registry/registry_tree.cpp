@@ -280,6 +280,15 @@ LONG ResolveKeyFor(HKEY key, REGSAM needed, OpenKey& out) {
   return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target) {
+  OpenKey from;
+  if (LONG error = ResolveKey(key, from)) return error;
+  std::vector<std::u16string_view> path;
+  if (LONG error = SplitKeyPath(subKey, path)) return error;
+  target = WalkPath(from.node, path);
+  return target ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 HKEY AddKeyHandle(KeyPtr node, REGSAM access) {
   HANDLE value = NewHandleValue();
   if (!value) return nullptr;
