@@ -33,9 +33,14 @@
  *    its whole tree, or with no sub-key name the key itself. What decides is whether the
  *    key to delete allows its deletion (DELETE in its security), not the handle's rights:
  *    a handle opened with KEY_READ | KEY_WRITE will do. A key that does not allow it is
- *    refused with 0 before anything below it is deleted; so is a predefined root key
- *    itself (either 64-bit form of it) and a hive directly below HKEY_LOCAL_MACHINE or
- *    HKEY_USERS. A missing sub-key or value gives 0.
+ *    refused with 0 before anything below it is deleted. So is a key that is a root or a
+ *    hive root, however it is reached: a predefined root key itself (either 64-bit form
+ *    of it), a handle of the caller's to a root, to a hive (HKEY_LOCAL_MACHINE\SOFTWARE,
+ *    HKEY_USERS\.DEFAULT, ...) or to the key that HKEY_CLASSES_ROOT or
+ *    HKEY_CURRENT_CONFIG stands for, a name below such a handle, or a link that leads to
+ *    a hive root (HKEY_CURRENT_USER\Software\Classes on Windows). To tell, the key's
+ *    full system name is read first; a key whose name cannot be read (a remote one, for
+ *    instance) is refused too. A missing sub-key or value gives 0.
  *
  * Values: KPREG_Load... and KPREG_Save...(key, subkey, value, ...) work on the named
  * value of the sub-key, or of the key itself for a NULL sub-key name; a NULL value name

@@ -1,5 +1,6 @@
 // Deleting keys and values: every sub-key of a key, one value, or one key with its tree.
 #include "entry_frame.h"
+#include "key_names.h"
 #include "key_targets.h"
 #include "narrow_arguments.h"
 #include "predefined_keys.h"
@@ -33,14 +34,25 @@ bool IsNeverDeleted(HKEY key, LPCWSTR victim) {
   return names == 1 && (IsPredefinedKey(key, HKEY_LOCAL_MACHINE) || IsPredefinedKey(key, HKEY_USERS));
 }
 
+// Whether the opened target may be emptied and deleted, judged by the key it really is,
+// told by its full system name: not a root or a hive root, however the caller's key and
+// name reached it (a handle of the caller's to one, a link that leads to one), and not a
+// key whose name cannot be read. The system refuses to delete a hive root too, but only
+// after its whole tree is gone.
+bool MayDeleteTreeOf(HKEY target) {
+  const std::optional<KeyName> name = FullKeyName(target);
+  return name && !IsHiveRoot(*name);
+}
+
 bool DeleteTree(HKEY key, LPCWSTR subkey) {
   LPCWSTR victim = subkey ? subkey : kItself;
+  // The names alone tell most roots: no system call is made for them.
   if (!key || IsNeverDeleted(key, victim)) return false;
   {
     // Opened from the caller's key by the name the deletion will use: what refuses
     // DELETE here refuses the deletion too.
     TargetKey target = OpenTarget(key, victim, kTreeTargetAccess);
-    if (!target || !DeleteAllSubKeys(target.get())) return false;
+    if (!target || !MayDeleteTreeOf(target.get()) || !DeleteAllSubKeys(target.get())) return false;
   }  // the target's handle is closed before its key is deleted
   return RegDeleteKeyW(key, victim) == ERROR_SUCCESS;
 }

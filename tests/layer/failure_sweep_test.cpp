@@ -370,6 +370,12 @@ TEST_F(FailureSweep, Keys) {
        [&](const Step& step, long long result) {
          ExpectDoneOrFailed(step, result);
          EXPECT_EQ(Exists(u"tree"), result == 0);
+         // The target's name is read before anything below it goes: failing to read it
+         // keeps the whole tree.
+         if (step.Failed("GetModuleHandleW") || step.Failed("GetProcAddress") || step.Failed("NtQueryKey")) {
+           EXPECT_EQ(Read(u"tree\\a\\deep", u"v"), (w32layer::RegistryValue{REG_SZ, TextBytes(u"x")}));
+           EXPECT_TRUE(Exists(u"tree\\b"));
+         }
          siblings();
        }},
       {"KPREG_DeletelKeyA of a value", prepare, [&] { return KPREG_DeletelKeyA(key, "values", "one"); },

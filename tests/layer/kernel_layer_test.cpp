@@ -1,8 +1,11 @@
-// The layer's kernel basics where Windows hides a caller's fault: text lengths of values
-// that are no pointers.
+// The layer's kernel basics: text lengths of values that are no pointers, where Windows
+// hides a caller's fault, and the modules a program finds by name.
 #include <gtest/gtest.h>
 #include <w32layer/control.h>
 #include <win32.h>
+
+#include <string>
+#include <vector>
 
 #include "fixtures/layer_fixture.h"
 
@@ -21,4 +24,64 @@ TEST_F(KernelLayer, LengthOfAValueBelow0x10000IsZeroAndItIsNotRead) {
   // The trace shows such a value as a pointer, not as a text.
   EXPECT_EQ(trace.CallsOf("lstrlenA")[1], "lstrlenA(0x69)");
   EXPECT_EQ(trace.CallsOf("lstrlenA")[3], "lstrlenA(\"abc\")");
+}
+
+// Two modules are known by name, and ntdll hands out NtQueryKey; anything else fails
+// with the error Windows gives.
+TEST_F(KernelLayer, ModulesAndTheirProcedures) {
+  const HMODULE ntdll = GetModuleHandleW(u"ntdll.dll");
+  ASSERT_NE(ntdll, nullptr);
+  for (const char16_t* name : {u"NTDLL.DLL", u"ntdll", u"NtDll.Dll"}) EXPECT_EQ(GetModuleHandleW(name), ntdll);
+  EXPECT_EQ(GetModuleHandleA("ntdll.dll"), ntdll);
+  EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleA(nullptr));
+  EXPECT_NE(GetModuleHandleW(nullptr), ntdll);
+  for (const char16_t* name : {u"kernel32.dll", u"ntdll.dl", u"ntd", u"ntdll.dll.dll", u""}) {
+    SetLastError(0);
+    EXPECT_EQ(GetModuleHandleW(name), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  }
+  SetLastError(0);
+  EXPECT_EQ(GetModuleHandleA("user32.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
+  EXPECT_EQ(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQueryKey")),
+            reinterpret_cast<void (*)()>(&NtQueryKey));
+  const struct {
+    HMODULE module;
+    LPCSTR name;
+    DWORD error;
+  } failures[] = {
+      {ntdll, "ntquerykey", ERROR_PROC_NOT_FOUND},  // names are matched exactly
+      {ntdll, "NtQueryValueKey", ERROR_PROC_NOT_FOUND},
+      {ntdll, MAKEINTRESOURCEA(1), ERROR_PROC_NOT_FOUND},
+      {nullptr, "NtQueryKey", ERROR_PROC_NOT_FOUND},  // the main module
+      {reinterpret_cast<HMODULE>(ULONG_PTR{0x10000}), "NtQueryKey", ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto& f : failures) {
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(f.module, f.name), nullptr);
+    EXPECT_EQ(GetLastError(), f.error);
+  }
+}
+
+TEST_F(KernelLayer, ModuleCallsAreTracedAndFailOnInjectedFaults) {
+  const HMODULE ntdll = GetModuleHandleW(u"ntdll.dll");
+  w32layer::TraceRecorder trace;
+  {
+    w32layer::FaultInjection module("GetModuleHandleW", 1, ERROR_NOT_ENOUGH_MEMORY);
+    w32layer::FaultInjection procedure("GetProcAddress", 1, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetModuleHandleW(u"ntdll.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GetProcAddress(ntdll, "NtQueryKey"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_EQ(GetModuleHandleW(u"ntdll.dll"), ntdll);
+  EXPECT_NE(GetProcAddress(ntdll, "NtQueryKey"), nullptr);
+  EXPECT_EQ(GetProcAddress(ntdll, MAKEINTRESOURCEA(7)), nullptr);
+  const std::vector<std::string> calls = trace.Calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "GetModuleHandleW(\"ntdll.dll\")");
+  EXPECT_EQ(calls[1].rfind("GetProcAddress(0x", 0), 0u) << calls[1];
+  EXPECT_EQ(calls[1].substr(calls[1].find(", ")), ", \"NtQueryKey\")");
+  EXPECT_EQ(calls[4].substr(calls[4].find(", ")), ", #7)");
 }

@@ -109,18 +109,21 @@ TEST_F(RegistryLibraryKeys, DeletelKeyCallsInOrder) {
        u"c",
        u"v",
        {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x2001F)", "RegDeleteValueW(", "RegCloseKey("}},
-      // The target of a tree is opened for DELETE too, by the name its deletion will use.
+      // The target of a tree is opened for DELETE too, by the name its deletion will use,
+      // and its full name read before anything below it goes.
       {"sub-key tree",
        u"c",
        nullptr,
-       {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x3001F)", "RegQueryInfoKeyW(", "RegCloseKey(",
-        "RegDeleteKeyW(" + key + ", \"c\")"}},
+       {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x3001F)", "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(",
+        "NtQueryKey(", "RegQueryInfoKeyW(", "RegCloseKey(", "RegDeleteKeyW(" + key + ", \"c\")"}},
       // The empty sub-key name, the system's name of the key itself: a null one is refused.
+      // Only the target's name is read, not those of the keys below it.
       {"the key itself",
        nullptr,
        nullptr,
-       {"RegOpenKeyExW(" + key + ", \"\", 0, 0x3001F)", "RegQueryInfoKeyW(", "RegEnumKeyW(", "RegOpenKeyExW(",
-        "RegQueryInfoKeyW(", "RegCloseKey(", "RegDeleteKeyW(", "RegCloseKey(", "RegDeleteKeyW(" + key + ", \"\")"}},
+       {"RegOpenKeyExW(" + key + ", \"\", 0, 0x3001F)", "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(",
+        "NtQueryKey(", "RegQueryInfoKeyW(", "RegEnumKeyW(", "RegOpenKeyExW(", "RegQueryInfoKeyW(", "RegCloseKey(",
+        "RegDeleteKeyW(", "RegCloseKey(", "RegDeleteKeyW(" + key + ", \"\")"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

@@ -22,6 +22,7 @@
 //   RegSetValueExW(0x104, "Name", 0, 1, [61 00 00 00], 4)
 //   RegDeleteKeyW(0x104, "Sub"), RegDeleteValueW(0x104, NULL), RegCloseKey(0x104)
 //   RegConnectRegistryW(NULL, HKEY_LOCAL_MACHINE), RegSaveKeyExW(0x104, "C:\out.hiv", NULL, 2)
+//   NtQueryKey(0x104, 3, ptr, 512, ptr)
 // and of the token calls, with handles in hex and the process pseudo handle as -1:
 //   GetCurrentProcess(), OpenProcessToken(-1, 0x28), CloseHandle(0x108)
 //   GetTokenInformation(0x108, 3, NULL, 0), LookupPrivilegeValueW(NULL, "SeBackupPrivilege")
@@ -30,9 +31,10 @@
 // or high:low when the high part is set).
 //
 // Fault injection uses the same names. A registry call fails by returning the injected
-// error (0 becomes ERROR_INVALID_FUNCTION); a token call returns FALSE with the error as
-// the last error; GetCurrentProcess cannot fail. A fault in RegCloseKey or CloseHandle
-// leaves the handle open.
+// error (0 becomes ERROR_INVALID_FUNCTION), NtQueryKey by returning it as an NTSTATUS
+// (see registry.h); a token call returns FALSE with the error as the last error;
+// GetCurrentProcess cannot fail. A fault in RegCloseKey or CloseHandle leaves the
+// handle open.
 #pragma once
 
 #include <optional>

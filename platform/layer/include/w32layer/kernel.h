@@ -1,5 +1,5 @@
-/* Process-wide basics: last error, text lengths, the process heap, string resources,
-   case mapping. */
+/* Process-wide basics: last error, text lengths, the process heap, modules and their
+   procedures, string resources, case mapping. */
 #ifndef W32LAYER_KERNEL_H
 #define W32LAYER_KERNEL_H
 
@@ -25,7 +25,19 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
 
+/* ---- Modules ----
+   Two modules are known: the main module (a null name) and ntdll.dll (named so, or
+   "ntdll", in any case), whose one procedure is NtQueryKey (see registry.h). Any other
+   name gives null with ERROR_MOD_NOT_FOUND. GetProcAddress finds NtQueryKey by its exact
+   name in ntdll.dll; any other name, an ordinal, or a procedure of the main module gives
+   null with ERROR_PROC_NOT_FOUND, and a module that is neither of the two null with
+   ERROR_MOD_NOT_FOUND. Trace lines show a module as a pointer and a procedure's name
+   as a text, or as #n for an ordinal. */
+typedef INT_PTR(WINAPI* FARPROC)(void);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int capacity);

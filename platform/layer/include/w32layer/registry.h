@@ -129,6 +129,32 @@ LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
 LSTATUS WINAPI RegSaveKeyExW(HKEY key, LPCWSTR file,
                              const LPSECURITY_ATTRIBUTES securityAttributes, DWORD flags);
 
+/* ---- The full name of a key, as ntdll's NtQueryKey gives it ----
+   Only the class KeyNameInformation (3) is modelled: the information is a ULONG, the
+   name's length in bytes, followed by the name's UTF-16 units, not terminated. The name
+   is the one Windows forms below \REGISTRY: \REGISTRY\MACHINE\... for
+   HKEY_LOCAL_MACHINE, \REGISTRY\USER\... for HKEY_USERS,
+   \REGISTRY\USER\S-1-5-21-1111111111-2222222222-3333333333-1001\... for
+   HKEY_CURRENT_USER (the layer's user), \REGISTRY\MACHINE\SOFTWARE\Classes\... for
+   HKEY_CLASSES_ROOT and
+   \REGISTRY\MACHINE\SYSTEM\CurrentControlSet\Hardware Profiles\Current\... for
+   HKEY_CURRENT_CONFIG (the layer keeps these three as trees of their own), each key
+   spelt as created. No access right is needed.
+   The result is an NTSTATUS: 0 with the whole name; STATUS_BUFFER_TOO_SMALL
+   (0xC0000023) for a length below 4, with nothing written; STATUS_BUFFER_OVERFLOW
+   (0x80000005) when the name does not fit, with its full byte length and as much of it
+   as fits written; both give in *resultLength the length the whole information needs.
+   STATUS_INVALID_HANDLE (0xC0000008) for anything but an open key handle (a predefined
+   key's value is none), STATUS_KEY_DELETED (0xC000017C) for a deleted key,
+   STATUS_ACCESS_VIOLATION (0xC0000005) for a null resultLength (or a null information
+   with a length of 4 or more), STATUS_NOT_IMPLEMENTED (0xC0000002) for another class.
+   Its trace line shows the key as the registry calls do: NtQueryKey(0x104, 3, ptr, 512, ptr).
+   An injected fault is the call's result when it is a warning or error status (bit 31
+   set); any other value becomes STATUS_UNSUCCESSFUL (0xC0000001), so that the call
+   still fails. */
+LONG WINAPI NtQueryKey(HANDLE key, ULONG informationClass, PVOID information, ULONG length,
+                       PULONG resultLength);
+
 #ifdef __cplusplus
 }
 #endif

@@ -50,6 +50,7 @@ typedef const WCHAR *LPCWSTR, *PCWSTR;
 typedef BYTE *LPBYTE, *PBYTE;
 typedef DWORD *LPDWORD, *PDWORD;
 typedef LONG *PLONG;
+typedef ULONG *PULONG;
 typedef BOOL *LPBOOL, *PBOOL;
 
 /* Handles: opaque pointers, distinct types where Windows makes them distinct. */

@@ -23,6 +23,11 @@ void RunHooks(std::string_view function);
 std::optional<DWORD> TakeFault(std::string_view function);
 void Adjust(Resource resource, long delta);
 
+// The handles of the two modules the layer knows: the main module's (whose string table
+// the tests set) and ntdll's.
+HMODULE MainModule();
+HMODULE NtdllModule();
+
 // The layer's one case mapping, used for names, patterns and LCMapStringEx.
 char16_t UpperCase(char16_t unit);
 char16_t LowerCase(char16_t unit);

@@ -28,9 +28,6 @@ Table& Strings() {
   return table;
 }
 
-char g_main_module;  // its address is the main module's handle
-HMODULE MainModule() { return reinterpret_cast<HMODULE>(&g_main_module); }
-
 bool IsMain(HMODULE module) { return module == nullptr || module == MainModule(); }
 
 Block* FindBlock(WORD number) {
@@ -106,12 +103,6 @@ void ClearMainModuleStrings() {
 }  // namespace w32layer
 
 extern "C" {
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-  if (auto fault = Enter("GetModuleHandleA", name)) return FailWith(*fault), nullptr;
-  if (name) return FailWith(ERROR_FILE_NOT_FOUND), nullptr;  // only the main module is known
-  return MainModule();
-}
 
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   if (auto fault = Enter("FindResourceA", static_cast<const void*>(module), ResourceArg(name),

@@ -77,6 +77,8 @@ LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& component
 KeyPtr WalkPath(KeyPtr from, const std::vector<std::u16string_view>& components);
 // The components of a key below its root (empty for the root itself).
 std::vector<std::u16string> PathOf(const KeyNode& key);
+// The key's full name as Windows forms it below \REGISTRY (see NtQueryKey).
+std::u16string SystemName(const KeyNode& key);
 
 // Direct children of HKEY_LOCAL_MACHINE and HKEY_USERS are hives of their own: no call
 // creates or deletes them (nor the two roots).

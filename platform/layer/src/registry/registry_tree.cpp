@@ -13,14 +13,21 @@ namespace {
 struct RootInfo {
   LONG value;  // the predefined key's 32-bit value
   const char* name;
+  // The full name of the key the root stands for, as NtQueryKey gives it. Each one has
+  // as many components as on Windows: the hive roots \REGISTRY\MACHINE, \REGISTRY\USER
+  // and the user's \REGISTRY\USER\<SID> at most three, the keys that
+  // HKEY_CLASSES_ROOT and HKEY_CURRENT_CONFIG stand for, inside a hive, more.
+  const char16_t* system_name = nullptr;
 };
 // The order defines the root indices.
 constexpr RootInfo kRoots[kRootCount] = {
-    {static_cast<LONG>(0x80000000), "HKEY_CLASSES_ROOT"},
-    {static_cast<LONG>(0x80000001), "HKEY_CURRENT_USER"},
-    {static_cast<LONG>(0x80000002), "HKEY_LOCAL_MACHINE"},
-    {static_cast<LONG>(0x80000003), "HKEY_USERS"},
-    {static_cast<LONG>(0x80000005), "HKEY_CURRENT_CONFIG"},
+    {static_cast<LONG>(0x80000000), "HKEY_CLASSES_ROOT", u"\\REGISTRY\\MACHINE\\SOFTWARE\\Classes"},
+    {static_cast<LONG>(0x80000001), "HKEY_CURRENT_USER",
+     u"\\REGISTRY\\USER\\S-1-5-21-1111111111-2222222222-3333333333-1001"},
+    {static_cast<LONG>(0x80000002), "HKEY_LOCAL_MACHINE", u"\\REGISTRY\\MACHINE"},
+    {static_cast<LONG>(0x80000003), "HKEY_USERS", u"\\REGISTRY\\USER"},
+    {static_cast<LONG>(0x80000005), "HKEY_CURRENT_CONFIG",
+     u"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current"},
 };
 constexpr int kLocalMachine = 2, kUsers = 3;
 
@@ -113,6 +120,15 @@ HKEY RootHandle(int root) {
 }
 
 const char* RootName(int root) { return kRoots[root].name; }
+
+std::u16string SystemName(const KeyNode& key) {
+  std::u16string name = kRoots[key.root].system_name;
+  for (const std::u16string& part : PathOf(key)) {
+    name += u'\\';
+    name += part;
+  }
+  return name;
+}
 
 KeyPtr RootNode(int root) {
   KeyPtr& node = State().roots[root];

@@ -1,0 +1,115 @@
+#include "key_names.h"
+
+#include <cstring>
+#include <vector>
+
+namespace KPWinRegistry {
+namespace {
+
+using NameView = std::basic_string_view<WCHAR>;
+
+// ntdll's NtQueryKey(key, information class, information, length, result length); its
+// result is an NTSTATUS. No system header of the library declares it.
+using NtQueryKeyFunction = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+constexpr ULONG kKeyNameInformation = 3;
+constexpr LONG kStatusSuccess = 0;
+constexpr LONG kStatusBufferOverflow = static_cast<LONG>(0x80000005);
+constexpr LONG kStatusBufferTooSmall = static_cast<LONG>(0xC0000023);
+
+// Room for the name's length and 250 characters at first; the system says what it needs.
+constexpr ULONG kFirstBytes = 504;
+// More than the deepest key of the longest names needs (512 levels of 255 characters):
+// a larger need is no key name, and the name is not read.
+constexpr ULONG kMostBytes = 1u << 20;
+// A name that grows between two reads (a key renamed meanwhile) is read again, this often.
+constexpr int kReads = 4;
+
+// Looked up by name at run time: the libraries import nothing from ntdll.
+NtQueryKeyFunction FindNtQueryKey() {
+  const HMODULE ntdll = GetModuleHandleW(KPW("ntdll.dll"));
+  if (!ntdll) return nullptr;
+  const FARPROC found = GetProcAddress(ntdll, "NtQueryKey");
+  // Through the type of a function without parameters, which converts to every other.
+  return reinterpret_cast<NtQueryKeyFunction>(reinterpret_cast<void (*)()>(found));
+}
+
+// Kernel handles are multiples of four, and the kernel ignores their two lowest bits. The
+// system marks a key of another computer by setting the lowest one: the kernel would read
+// the name of whatever local object the rest of the value names.
+bool IsTaggedRemote(HKEY key) { return (reinterpret_cast<ULONG_PTR>(key) & 1) != 0; }
+
+// The units of a KEY_NAME_INFORMATION the system filled: a ULONG byte length, then the
+// name, not terminated. Nothing when the length is odd or reaches beyond the block.
+std::optional<KeyName> NameIn(const std::vector<BYTE>& block) {
+  ULONG name_bytes = 0;
+  std::memcpy(&name_bytes, block.data(), sizeof name_bytes);
+  if (name_bytes % sizeof(WCHAR) != 0 || name_bytes > block.size() - sizeof(ULONG)) return std::nullopt;
+  KeyName name(name_bytes / sizeof(WCHAR), WCHAR{0});
+  std::memcpy(name.data(), block.data() + sizeof(ULONG), name_bytes);
+  return name;
+}
+
+WCHAR AsciiUpper(WCHAR unit) { return unit >= 'a' && unit <= 'z' ? static_cast<WCHAR>(unit - 'a' + 'A') : unit; }
+
+bool SameText(NameView a, NameView b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// The keys that predefined keys stand for inside a hive: HKEY_CLASSES_ROOT (in both
+// registry views) and HKEY_CURRENT_CONFIG.
+const WCHAR* const kRootsInsideAHive[] = {
+    KPW("\\REGISTRY\\MACHINE\\SOFTWARE\\Classes"),
+    KPW("\\REGISTRY\\MACHINE\\SOFTWARE\\WOW6432Node\\Classes"),
+    KPW("\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current"),
+};
+
+// The hive roots sit at most this deep: \REGISTRY\MACHINE\SOFTWARE, \REGISTRY\USER\<SID>.
+constexpr std::size_t kHiveRootComponents = 3;
+
+// The components of a full name, \<name>\<name>...; false for any other form (an empty
+// component, a name that does not start with a backslash), which the system never gives.
+bool SplitFullName(NameView name, std::vector<NameView>& components) {
+  if (name.empty() || name.front() != '\\') return false;
+  name.remove_prefix(1);
+  while (true) {
+    const std::size_t cut = name.find('\\');
+    components.push_back(name.substr(0, cut));
+    if (components.back().empty()) return false;
+    if (cut == NameView::npos) return true;
+    name.remove_prefix(cut + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<KeyName> FullKeyName(HKEY key) {
+  if (!key || IsTaggedRemote(key)) return std::nullopt;
+  const NtQueryKeyFunction query = FindNtQueryKey();
+  if (!query) return std::nullopt;
+  std::vector<BYTE> block(kFirstBytes);
+  for (int read = 0; read < kReads; ++read) {
+    const auto bytes = static_cast<ULONG>(block.size());
+    ULONG needed = 0;
+    const LONG status = query(key, kKeyNameInformation, block.data(), bytes, &needed);
+    if (status == kStatusSuccess) return NameIn(block);
+    if (status != kStatusBufferOverflow && status != kStatusBufferTooSmall) return std::nullopt;
+    if (needed <= bytes || needed > kMostBytes) return std::nullopt;
+    block.resize(needed);
+  }
+  return std::nullopt;
+}
+
+bool IsHiveRoot(NameView name) {
+  std::vector<NameView> components;
+  if (!SplitFullName(name, components)) return true;
+  if (components.size() <= kHiveRootComponents || !SameText(components[0], KPW("REGISTRY"))) return true;
+  for (const WCHAR* root : kRootsInsideAHive)
+    if (SameText(name, root)) return true;
+  return false;
+}
+
+}  // namespace KPWinRegistry
