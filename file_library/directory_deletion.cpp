@@ -1,33 +1,78 @@
-// Deleting a directory with its contents through the shell.
+// Deleting a directory with its contents: by the library's own walk, or through the
+// shell when the caller names an owner window for its dialogs.
 #include <KPFileop64.h>
 
 #include <vector>
 
-#include "directory_emptiness.h"
+#include "directory_listing.h"
 #include "entry_guard.h"
-#include "find_search.h"
 #include "long_path.h"
+#include "named_entry.h"
 #include "path_components.h"
 #include "text_argument.h"
+#include "tree_deletion.h"
+#include "tree_survey.h"
 
 namespace {
 
-bool SameName(const CTextW& name, const WCHAR* found) {
-  return found[0] != 0 && name.CompareIgnoreCase(found) == 0;
+// The named directory: a plain directory or a link, examined as an entry of its parent.
+bool ExamineNamed(const CTextW& target, NamedEntry& named) {
+  CTextW long_form;
+  ToLongPath(target.Text(), long_form);
+  WideText text(long_form.Text());
+  if (text.back() == KPW('\\')) text.pop_back();
+  if (!ExamineNamedEntry(text, named)) return false;
+  const bool directory = (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return directory && (named.entry.kind == EntryKind::Directory || named.entry.kind == EntryKind::Link);
 }
 
-// Whether the long form of `path` finds a directory under the very name that the path
-// ends in (or its short name). A system that reads a name more loosely than Windows,
-// such as "keep." as "keep", shows its entry's real name here, and nothing is deleted.
-bool FindsTheNamedDirectory(const CTextW& path) {
-  CTextW target;
-  ToLongPath(path.Text(), target);
-  if (target.At(target.Length() - 1) == KPW('\\')) target.Erase(target.Length() - 1, 1);
-  const CTextW name = target.Substring(target.FindLast(KPW('\\')) + 1);
-  WIN32_FIND_DATAW found;
-  FindSearch search(FindFirstFileW(target.Text(), &found));
-  if (!search || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  return SameName(name, found.cFileName) || SameName(name, found.cAlternateFileName);
+// A success means the directory is gone: a system that reads the name as a device, or a
+// shell that gives up silently, must not be reported as having deleted it.
+bool IsGone(const WideText& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
+
+// The path as an ordinary one, without a trailing separator: what the shell is handed.
+WideText OrdinaryForm(const CTextW& target) {
+  WideText text(target.Text());
+  if (IsLongForm(text.c_str())) {
+    text.erase(0, 4);
+    if (text.compare(0, 4, KPW("UNC\\")) == 0) text.replace(0, 3, KPW("\\"));
+  }
+  if (text.back() == KPW('\\') || text.back() == KPW('/')) text.pop_back();
+  return text;
+}
+
+bool HasCountingEntry(const std::vector<ListedEntry>& entries) {
+  for (const ListedEntry& listed : entries)
+    if (CountsForEmptiness(listed.name)) return true;
+  return false;
+}
+
+// The shell keeps its dialogs, but only for a tree in which it can meet nothing that it
+// would mistake for another path; it is never given any other tree.
+int DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND owner, LPCWSTR progress_title) {
+  if (named.entry.kind != EntryKind::Directory) return 0;
+  named.entry.handle.Reset();  // a handle with delete rights would bar the listings
+  if (!force) {
+    std::vector<ListedEntry> entries;
+    if (!ListEntries(named.path, entries)) return 0;  // what could not be seen is not deleted
+    if (HasCountingEntry(entries)) return 1;           // left in place, as asked
+  }
+  const WideText ordinary = OrdinaryForm(target);
+  if (!ShellCanDelete(named.path, named.name, ordinary.size())) return 0;
+
+  // The list of names to delete: the path, its terminator and one more zero.
+  std::vector<WCHAR> from(ordinary.begin(), ordinary.end());
+  from.insert(from.end(), {0, 0});
+  SHFILEOPSTRUCTW operation{};
+  operation.hwnd = owner;
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.data();
+  if (progress_title) {
+    operation.fFlags = FOF_SIMPLEPROGRESS;
+    operation.lpszProgressTitle = progress_title;
+  }
+  const bool done = SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+  return done && IsGone(named.path) ? 1 : 0;
 }
 
 }  // namespace
@@ -35,38 +80,30 @@ bool FindsTheNamedDirectory(const CTextW& path) {
 extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR progress_title) {
   if (!path || IsNumberArgument(progress_title)) return 0;
   return GuardedEntry([&] {
-    // A string-resource number is resolved before anything looks at the path.
+    // A string-resource number is resolved before anything looks at the path. Never a
+    // root, a pattern, or a name that the Win32 rules would change.
     const CTextW target(path);
-    // The checks below and the shell must see the same directory: the shell applies the
-    // Win32 rules to an ordinary path, the checks look at its long form. So only a path
-    // that those rules leave as it is goes on, and never a root, a pattern or a file.
-    if (!IsOneDirectoryBelowARoot(target) || !FindsTheNamedDirectory(target)) return 0;
-    if (!force) {
-      switch (ListDirectory(target.Text())) {
-        case Listing::Empty:
-          break;
-        case Listing::NotEmpty:
-          return 1;  // left in place, as asked
-        case Listing::CannotBegin:
-        case Listing::BrokeOff:
-          return 0;  // what could not be seen is not deleted
-      }
-    }
+    NamedEntry named;
+    if (!IsOneDirectoryBelowARoot(target) || !ExamineNamed(target, named)) return 0;
+    if (owner) return DeleteThroughShell(target, named, force, owner, progress_title);
 
-    // The list of names to delete: the path, its terminator and one more zero.
-    std::vector<WCHAR> from(target.Text(), target.Text() + target.Length());
-    from.insert(from.end(), {0, 0});
-
-    SHFILEOPSTRUCTW operation{};
-    operation.hwnd = owner;
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.data();
-    if (!owner) {
-      operation.fFlags = FOF_NO_UI;  // no window: no dialog of any kind
-    } else if (progress_title) {
-      operation.fFlags = FOF_SIMPLEPROGRESS;
-      operation.lpszProgressTitle = progress_title;
+    // A link is the caller's only as a link: it goes, what it leads to stays.
+    if (named.entry.kind == EntryKind::Link) return RemoveExamined(named.entry, false) ? 1 : 0;
+    named.entry.handle.Reset();  // a handle with delete rights would bar the listings
+    switch (DeleteContents(named.path, !force)) {
+      case TreeOutcome::NotEmpty:
+        return 1;  // left in place, as asked
+      case TreeOutcome::Failed:
+        return 0;
+      case TreeOutcome::Emptied:
+        break;
     }
-    return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted ? 1 : 0;
+    // Examined once more, as what it was; the system refuses a directory that is no longer
+    // empty: an entry made since the listing stays, and so does the directory ("left in
+    // place" when not forced).
+    Entry emptied = ExamineEntry(named.parent, named.name, FILE_ATTRIBUTE_DIRECTORY);
+    if (emptied.kind != EntryKind::Directory) return 0;
+    if (!RemoveExamined(emptied, true)) return !force && GetLastError() == ERROR_DIR_NOT_EMPTY ? 1 : 0;
+    return IsGone(named.path) ? 1 : 0;
   });
 }

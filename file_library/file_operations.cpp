@@ -2,7 +2,9 @@
 #include <KPFileop64.h>
 
 #include "entry_guard.h"
+#include "file_replacement.h"
 #include "long_path.h"
+#include "named_entry.h"
 #include "text_argument.h"
 
 namespace {
@@ -32,7 +34,10 @@ int KP_CopyFileW(LPCWSTR existing_file, LPCWSTR new_file, int fail_if_exists) {
     CTextW from, to;
     if (!ToLongPath(existing_file, from)) return 0;
     if (!ToLongPath(new_file, to)) return 0;
-    return static_cast<int>(CopyFileW(from.Text(), to.Text(), fail_if_exists));
+    // Copied beside and renamed into place: a copy that fails part-way (a full disk) must
+    // not have overwritten the old file first.
+    if (!fail_if_exists) return static_cast<int>(CopyThenReplace(from.Text(), to.Text()));
+    return static_cast<int>(CopyFileW(from.Text(), to.Text(), TRUE));
   });
 }
 
@@ -40,8 +45,17 @@ int KP_DeleteFileW(LPCWSTR path) {
   return GuardedEntry([&] {
     CTextW file;
     if (!ToLongPath(path, file)) return 0;
-    // No attribute is changed first: a read-only file stays, and the refusal is the result.
-    return static_cast<int>(DeleteFileW(file.Text()));
+    // The file is examined as itself and removed through that handle: a link goes as a
+    // link, and where the system would follow it (its path shows the target's) nothing
+    // is deleted. No attribute is changed first: a read-only file stays.
+    NamedEntry named;
+    if (!ExamineNamedEntry(WideText(file.Text()), named)) return 0;
+    if (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      SetLastError(ERROR_ACCESS_DENIED);  // as the system refuses a directory
+      return 0;
+    }
+    const bool removable = named.entry.kind == EntryKind::File || named.entry.kind == EntryKind::Link;
+    return removable && RemoveExamined(named.entry, false) ? 1 : 0;
   });
 }
 

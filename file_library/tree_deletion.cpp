@@ -1,0 +1,88 @@
+// The walk that deletes a directory's contents, depth first and without recursion.
+//
+// Why it can reach nothing outside the tree:
+// - Paths are the final path of the examined root joined with the exact names that each
+//   listing gave, in long form: the system neither shortens, re-reads nor limits them,
+//   and a name that would not stay one component (a separator, a wildcard) stops the walk.
+// - Every entry is opened as itself and examined on that handle before anything happens
+//   to it. A link or other reparse point is removed as itself and never entered; an entry
+//   that the system opened somewhere else (it followed a link) stops the walk untouched.
+// - Removal goes through the examined handle: a file or link at once, a directory only
+//   after its own listing was emptied, and the system refuses it if anything is left.
+// - Each directory is listed once, in full, before anything in it is removed; the first
+//   entry that cannot be listed, examined or removed ends the walk, and everything above
+//   it stays.
+#include "tree_deletion.h"
+
+#include <utility>
+
+#include "directory_listing.h"
+
+namespace {
+
+struct Level {
+  WideText path;
+  WideText name;                      // as its parent's listing gave it
+  std::vector<WideText> directories;  // plain directories still to enter
+};
+
+// Removes the non-directories of one listing and keeps its directories for later.
+bool ClearFiles(const WideText& path, const std::vector<ListedEntry>& entries, Level& level) {
+  for (const ListedEntry& listed : entries) {
+    if (!IsComponentName(listed.name)) return false;
+    const bool plain_directory = (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                                 !(listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (plain_directory) {
+      level.directories.push_back(listed.name);
+      continue;
+    }
+    Entry entry = ExamineEntry(path, listed.name, listed.attributes);
+    if (entry.kind == EntryKind::Directory) {  // became one since the listing
+      level.directories.push_back(listed.name);
+      continue;
+    }
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link) return false;
+    if (!RemoveExamined(entry, true)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TreeOutcome DeleteContents(const WideText& root, bool only_dot_entries) {
+  std::vector<ListedEntry> entries;
+  if (!ListEntries(root, entries)) return TreeOutcome::Failed;
+  if (only_dot_entries)
+    for (const ListedEntry& listed : entries)
+      if (CountsForEmptiness(listed.name)) return TreeOutcome::NotEmpty;
+
+  std::vector<Level> stack(1);
+  stack.back().path = root;
+  if (!ClearFiles(root, entries, stack.back())) return TreeOutcome::Failed;
+  while (true) {
+    Level& top = stack.back();
+    if (top.directories.empty()) {
+      if (stack.size() == 1) return TreeOutcome::Emptied;
+      const WideText name = std::move(top.name);
+      stack.pop_back();
+      // Emptied: it goes as an entry of its parent, examined once more.
+      Entry entry = ExamineEntry(stack.back().path, name, FILE_ATTRIBUTE_DIRECTORY);
+      if (entry.kind != EntryKind::Directory || !RemoveExamined(entry, true)) return TreeOutcome::Failed;
+      continue;
+    }
+    const WideText name = std::move(top.directories.back());
+    top.directories.pop_back();
+    Entry entry = ExamineEntry(top.path, name, FILE_ATTRIBUTE_DIRECTORY);
+    if (entry.kind == EntryKind::Link) {  // became one since the listing: removed as itself
+      if (!RemoveExamined(entry, true)) return TreeOutcome::Failed;
+      continue;
+    }
+    if (entry.kind != EntryKind::Directory) return TreeOutcome::Failed;
+    entry.handle.Reset();  // one handle at a time, whatever the depth
+    Level child;
+    child.path = JoinPath(top.path, name);
+    child.name = name;
+    if (!ListEntries(child.path, entries) || !ClearFiles(child.path, entries, child)) return TreeOutcome::Failed;
+    stack.push_back(std::move(child));
+  }
+}

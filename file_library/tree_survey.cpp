@@ -1,0 +1,53 @@
+#include "tree_survey.h"
+
+#include <utility>
+
+#include "directory_listing.h"
+
+namespace {
+
+WCHAR Upper(WCHAR c) { return c >= KPW('a') && c <= KPW('z') ? static_cast<WCHAR>(c - 0x20) : c; }
+
+bool IsDeviceName(const WideText& name) {
+  const WideText base = name.substr(0, name.find(KPW('.')));
+  WideText upper;
+  for (WCHAR c : base) upper += Upper(c);
+  while (!upper.empty() && upper.back() == KPW(' ')) upper.pop_back();
+  for (const WCHAR* device : {KPW("CON"), KPW("PRN"), KPW("AUX"), KPW("NUL")})
+    if (upper == device) return true;
+  if (upper.size() != 4 || upper[3] < KPW('1') || upper[3] > KPW('9')) return false;
+  const WideText stem = upper.substr(0, 3);
+  return stem == KPW("COM") || stem == KPW("LPT");
+}
+
+struct Pending {
+  WideText path;
+  std::size_t length;  // of its ordinary form
+};
+
+}  // namespace
+
+bool IsReadAsOtherName(const WideText& name) {
+  return name.empty() || name.back() == KPW('.') || name.back() == KPW(' ') || IsDeviceName(name);
+}
+
+bool ShellCanDelete(const WideText& root, const WideText& root_name, std::size_t ordinary_length) {
+  if (IsReadAsOtherName(root_name) || ordinary_length >= MAX_PATH) return false;
+  std::vector<Pending> pending{{root, ordinary_length}};
+  std::vector<ListedEntry> entries;
+  while (!pending.empty()) {
+    const Pending directory = std::move(pending.back());
+    pending.pop_back();
+    if (!ListEntries(directory.path, entries)) return false;
+    for (const ListedEntry& listed : entries) {
+      const std::size_t length = directory.length + 1 + listed.name.size();
+      if (!IsComponentName(listed.name) || IsReadAsOtherName(listed.name) || length >= MAX_PATH) return false;
+      const Entry entry = ExamineEntry(directory.path, listed.name, listed.attributes);
+      if (entry.kind == EntryKind::Directory)
+        pending.push_back({JoinPath(directory.path, listed.name), length});
+      else if (entry.kind != EntryKind::File)
+        return false;  // a link, a reparse point, or what could not be examined
+    }
+  }
+  return true;
+}
