@@ -21,7 +21,7 @@ bool ExamineNamed(const CTextW& target, NamedEntry& named) {
   ToLongPath(target.Text(), long_form);
   WideText text(long_form.Text());
   if (text.back() == KPW('\\')) text.pop_back();
-  if (!ExamineNamedEntry(text, named)) return false;
+  if (!ExamineNamedEntry(text, Rights::Look, named)) return false;
   const bool directory = (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return directory && (named.entry.kind == EntryKind::Directory || named.entry.kind == EntryKind::Link);
 }
@@ -51,14 +51,13 @@ bool HasCountingEntry(const std::vector<ListedEntry>& entries) {
 // would mistake for another path; it is never given any other tree.
 int DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND owner, LPCWSTR progress_title) {
   if (named.entry.kind != EntryKind::Directory) return 0;
-  named.entry.handle.Reset();  // a handle with delete rights would bar the listings
   if (!force) {
     std::vector<ListedEntry> entries;
-    if (!ListEntries(named.path, entries)) return 0;  // what could not be seen is not deleted
+    if (!ListEntries(named.Itself().path, entries)) return 0;  // what could not be seen is not deleted
     if (HasCountingEntry(entries)) return 1;           // left in place, as asked
   }
   const WideText ordinary = OrdinaryForm(target);
-  if (!ShellCanDelete(named.path, named.name, ordinary.size())) return 0;
+  if (!ShellCanDelete(named.Itself(), named.name, ordinary.size())) return 0;
 
   // The list of names to delete: the path, its terminator and one more zero.
   std::vector<WCHAR> from(ordinary.begin(), ordinary.end());
@@ -72,7 +71,7 @@ int DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND 
     operation.lpszProgressTitle = progress_title;
   }
   const bool done = SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
-  return done && IsGone(named.path) ? 1 : 0;
+  return done && IsGone(named.Itself().path) ? 1 : 0;
 }
 
 }  // namespace
@@ -87,10 +86,14 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     if (!IsOneDirectoryBelowARoot(target) || !ExamineNamed(target, named)) return 0;
     if (owner) return DeleteThroughShell(target, named, force, owner, progress_title);
 
+    const Place place = named.Itself();
+    named.entry.handle.Reset();
     // A link is the caller's only as a link: it goes, what it leads to stays.
-    if (named.entry.kind == EntryKind::Link) return RemoveExamined(named.entry, false) ? 1 : 0;
-    named.entry.handle.Reset();  // a handle with delete rights would bar the listings
-    switch (DeleteContents(named.path, !force)) {
+    if (named.entry.kind == EntryKind::Link) {
+      Entry link = ExamineEntry(named.parent, named.name, named.entry.attributes, Rights::Remove);
+      return link.kind == EntryKind::Link && RemoveExamined(link, false) ? 1 : 0;
+    }
+    switch (DeleteContents(place, !force)) {
       case TreeOutcome::NotEmpty:
         return 1;  // left in place, as asked
       case TreeOutcome::Failed:
@@ -101,9 +104,9 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     // Examined once more, as what it was; the system refuses a directory that is no longer
     // empty: an entry made since the listing stays, and so does the directory ("left in
     // place" when not forced).
-    Entry emptied = ExamineEntry(named.parent, named.name, FILE_ATTRIBUTE_DIRECTORY);
+    Entry emptied = ExamineEntry(named.parent, named.name, FILE_ATTRIBUTE_DIRECTORY, Rights::Remove);
     if (emptied.kind != EntryKind::Directory) return 0;
     if (!RemoveExamined(emptied, true)) return !force && GetLastError() == ERROR_DIR_NOT_EMPTY ? 1 : 0;
-    return IsGone(named.path) ? 1 : 0;
+    return IsGone(place.path) ? 1 : 0;
   });
 }

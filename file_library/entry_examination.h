@@ -10,37 +10,50 @@
 
 using WideText = std::basic_string<WCHAR>;
 
+// A directory as the walk knows it: the long-form path it is reached by, and its name on
+// its volume as its own handle reports it ("\a\b"; "\" for the root).
+struct Place {
+  WideText path;
+  WideText on_volume;
+};
+
 enum class EntryKind {
   File,        // a plain file
   Directory,   // a plain directory
   Link,        // a link or other reparse point, opened as itself
   Unsafe,      // the system opened something else than the entry: a link it followed
-  Unreadable,  // could not be opened or asked
+  Unreadable,  // could not be opened or asked (the system's error is the last one)
 };
+
+// What the handle of an examination may do: look, or also remove the entry.
+enum class Rights { Look, Remove };
 
 struct Entry {
   EntryKind kind = EntryKind::Unreadable;
   DWORD attributes = 0;
-  FileHandle handle;  // open with delete and attribute rights while kind is not Unreadable
+  WideText on_volume;  // the entry's name on its volume, as its handle reports it
+  FileHandle handle;
 };
 
 // Whether two names are the same to the file system: ordinal, without case.
 bool SameFileName(const WideText& a, const WideText& b);
 
-// The joined long form of a directory's final path and a name in it.
+// The joined path of a directory and a name in it.
 WideText JoinPath(const WideText& directory, const WideText& name);
 
-// The final long-form path of an open handle ("\\?\X:\..." or "\\?\UNC\..."), or empty.
-WideText FinalPath(HANDLE handle);
+// The name of an open file or directory on its volume ("\a\b"), or empty on failure.
+WideText NameOnVolume(HANDLE handle);
 
-// Opens `path` (long form, built from `directory` and the name a listing gave) as the
-// entry itself, never through a link in its last part. `listed_attributes` are the
-// attributes the listing showed: an entry listed as a reparse point that does not open as
-// one was followed by the system. The entry must also open under the very path that was
-// asked for: a system that follows links in their place shows the target's path.
-Entry ExamineEntry(const WideText& directory, const WideText& name, DWORD listed_attributes);
+// Opens the entry `name` of `directory` as itself, never through a link in its last part.
+// `listed_attributes` are those its listing showed: an entry listed as a reparse point
+// that does not open as one was followed by the system. The handle must also report the
+// very name that was asked for below its directory's: a system that follows links in
+// their place reports the target's name. A handle with Look rights is open for attribute
+// queries only, so that it bars no listing of the entry meanwhile.
+Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_attributes, Rights rights);
 
-// Removes an examined file, link or empty directory through its handle; a read-only
-// file or directory loses that attribute first when `clear_read_only`. False, with the
-// system's error, when the system refuses (a directory that is not empty: 145).
+// Removes an entry examined with Remove rights, through its handle: a file, a link, or an
+// empty directory. A read-only entry loses that attribute first when `clear_read_only`
+// (and gets it back if the removal fails). False, with the system's error, when the
+// system refuses, as it does for a directory that is not empty (145).
 bool RemoveExamined(Entry& entry, bool clear_read_only);

@@ -49,7 +49,7 @@ int KP_DeleteFileW(LPCWSTR path) {
     // link, and where the system would follow it (its path shows the target's) nothing
     // is deleted. No attribute is changed first: a read-only file stays.
     NamedEntry named;
-    if (!ExamineNamedEntry(WideText(file.Text()), named)) return 0;
+    if (!ExamineNamedEntry(WideText(file.Text()), Rights::Remove, named)) return 0;
     if (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
       SetLastError(ERROR_ACCESS_DENIED);  // as the system refuses a directory
       return 0;

@@ -2,12 +2,9 @@
 
 #include "find_search.h"
 
-bool ExamineNamedEntry(const WideText& long_path, NamedEntry& named) {
+bool ExamineNamedEntry(const WideText& long_path, Rights rights, NamedEntry& named) {
   const WideText name = long_path.substr(long_path.rfind(KPW('\\')) + 1);
-  // With its backslash, which a root needs ("\\?\M:" names no directory).
-  const WideText parent = long_path.substr(0, long_path.size() - name.size());
   if (name.empty()) return false;
-
   WIN32_FIND_DATAW found;
   {
     FindSearch search(FindFirstFileW(long_path.c_str(), &found));
@@ -15,14 +12,15 @@ bool ExamineNamedEntry(const WideText& long_path, NamedEntry& named) {
   }
   if (!SameFileName(name, found.cFileName) && !SameFileName(name, found.cAlternateFileName)) return false;
 
-  FileHandle parent_handle(CreateFileW(parent.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!parent_handle) return false;
-  named.parent = FinalPath(parent_handle.get());
-  if (named.parent.empty()) return false;
+  // With its backslash, which a root needs ("\\?\M:" names no directory).
+  named.parent.path = long_path.substr(0, long_path.size() - name.size());
+  FileHandle parent(CreateFileW(named.parent.path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!parent) return false;
+  named.parent.on_volume = NameOnVolume(parent.get());
+  if (named.parent.on_volume.empty()) return false;
   named.name = found.cFileName;
-  named.path = JoinPath(named.parent, named.name);
-  named.entry = ExamineEntry(named.parent, named.name, found.dwFileAttributes);
+  named.entry = ExamineEntry(named.parent, named.name, found.dwFileAttributes, rights);
   return named.entry.kind != EntryKind::Unreadable;
 }

@@ -1,12 +1,13 @@
 // The walk that deletes a directory's contents, depth first and without recursion.
 //
 // Why it can reach nothing outside the tree:
-// - Paths are the final path of the examined root joined with the exact names that each
-//   listing gave, in long form: the system neither shortens, re-reads nor limits them,
-//   and a name that would not stay one component (a separator, a wildcard) stops the walk.
+// - Paths are the long form of the examined root joined with the exact names that each
+//   listing gave: the system neither shortens, re-reads nor limits them, and a name that
+//   would not stay one component (a separator, a wildcard) stops the walk.
 // - Every entry is opened as itself and examined on that handle before anything happens
 //   to it. A link or other reparse point is removed as itself and never entered; an entry
-//   that the system opened somewhere else (it followed a link) stops the walk untouched.
+//   whose handle reports another name than its directory's and its own (the system
+//   followed a link) stops the walk untouched.
 // - Removal goes through the examined handle: a file or link at once, a directory only
 //   after its own listing was emptied, and the system refuses it if anything is left.
 // - Each directory is listed once, in full, before anything in it is removed; the first
@@ -21,13 +22,13 @@
 namespace {
 
 struct Level {
-  WideText path;
+  Place place;
   WideText name;                      // as its parent's listing gave it
   std::vector<WideText> directories;  // plain directories still to enter
 };
 
 // Removes the non-directories of one listing and keeps its directories for later.
-bool ClearFiles(const WideText& path, const std::vector<ListedEntry>& entries, Level& level) {
+bool ClearFiles(const Place& place, const std::vector<ListedEntry>& entries, Level& level) {
   for (const ListedEntry& listed : entries) {
     if (!IsComponentName(listed.name)) return false;
     const bool plain_directory = (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -36,7 +37,7 @@ bool ClearFiles(const WideText& path, const std::vector<ListedEntry>& entries, L
       level.directories.push_back(listed.name);
       continue;
     }
-    Entry entry = ExamineEntry(path, listed.name, listed.attributes);
+    Entry entry = ExamineEntry(place, listed.name, listed.attributes, Rights::Remove);
     if (entry.kind == EntryKind::Directory) {  // became one since the listing
       level.directories.push_back(listed.name);
       continue;
@@ -49,15 +50,15 @@ bool ClearFiles(const WideText& path, const std::vector<ListedEntry>& entries, L
 
 }  // namespace
 
-TreeOutcome DeleteContents(const WideText& root, bool only_dot_entries) {
+TreeOutcome DeleteContents(const Place& root, bool only_dot_entries) {
   std::vector<ListedEntry> entries;
-  if (!ListEntries(root, entries)) return TreeOutcome::Failed;
+  if (!ListEntries(root.path, entries)) return TreeOutcome::Failed;
   if (only_dot_entries)
     for (const ListedEntry& listed : entries)
       if (CountsForEmptiness(listed.name)) return TreeOutcome::NotEmpty;
 
   std::vector<Level> stack(1);
-  stack.back().path = root;
+  stack.back().place = root;
   if (!ClearFiles(root, entries, stack.back())) return TreeOutcome::Failed;
   while (true) {
     Level& top = stack.back();
@@ -66,23 +67,21 @@ TreeOutcome DeleteContents(const WideText& root, bool only_dot_entries) {
       const WideText name = std::move(top.name);
       stack.pop_back();
       // Emptied: it goes as an entry of its parent, examined once more.
-      Entry entry = ExamineEntry(stack.back().path, name, FILE_ATTRIBUTE_DIRECTORY);
+      Entry entry = ExamineEntry(stack.back().place, name, FILE_ATTRIBUTE_DIRECTORY, Rights::Remove);
       if (entry.kind != EntryKind::Directory || !RemoveExamined(entry, true)) return TreeOutcome::Failed;
       continue;
     }
     const WideText name = std::move(top.directories.back());
     top.directories.pop_back();
-    Entry entry = ExamineEntry(top.path, name, FILE_ATTRIBUTE_DIRECTORY);
-    if (entry.kind == EntryKind::Link) {  // became one since the listing: removed as itself
-      if (!RemoveExamined(entry, true)) return TreeOutcome::Failed;
-      continue;
-    }
+    // Looked at only: a handle with delete rights would bar its listing.
+    Entry entry = ExamineEntry(top.place, name, FILE_ATTRIBUTE_DIRECTORY, Rights::Look);
     if (entry.kind != EntryKind::Directory) return TreeOutcome::Failed;
-    entry.handle.Reset();  // one handle at a time, whatever the depth
     Level child;
-    child.path = JoinPath(top.path, name);
+    child.place = {JoinPath(top.place.path, name), std::move(entry.on_volume)};
     child.name = name;
-    if (!ListEntries(child.path, entries) || !ClearFiles(child.path, entries, child)) return TreeOutcome::Failed;
+    entry.handle.Reset();  // one handle at a time, whatever the depth
+    if (!ListEntries(child.place.path, entries) || !ClearFiles(child.place, entries, child))
+      return TreeOutcome::Failed;
     stack.push_back(std::move(child));
   }
 }

@@ -9,7 +9,7 @@ enum class TreeOutcome {
   Failed,    // stopped at an entry it could not list, examine or remove (system's error)
 };
 
-// Deletes everything below `root`, the final long-form path of a directory examined as a
-// plain one. With `only_dot_entries` it first makes sure that every entry's name begins
-// with a full stop, and touches nothing otherwise. The directory itself stays.
-TreeOutcome DeleteContents(const WideText& root, bool only_dot_entries);
+// Deletes everything below `root`, a directory examined as a plain one. With
+// `only_dot_entries` it first makes sure that every entry's name begins with a full stop,
+// and touches nothing otherwise. The directory itself stays.
+TreeOutcome DeleteContents(const Place& root, bool only_dot_entries);

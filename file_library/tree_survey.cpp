@@ -21,7 +21,7 @@ bool IsDeviceName(const WideText& name) {
 }
 
 struct Pending {
-  WideText path;
+  Place place;
   std::size_t length;  // of its ordinary form
 };
 
@@ -31,20 +31,20 @@ bool IsReadAsOtherName(const WideText& name) {
   return name.empty() || name.back() == KPW('.') || name.back() == KPW(' ') || IsDeviceName(name);
 }
 
-bool ShellCanDelete(const WideText& root, const WideText& root_name, std::size_t ordinary_length) {
+bool ShellCanDelete(const Place& root, const WideText& root_name, std::size_t ordinary_length) {
   if (IsReadAsOtherName(root_name) || ordinary_length >= MAX_PATH) return false;
   std::vector<Pending> pending{{root, ordinary_length}};
   std::vector<ListedEntry> entries;
   while (!pending.empty()) {
     const Pending directory = std::move(pending.back());
     pending.pop_back();
-    if (!ListEntries(directory.path, entries)) return false;
+    if (!ListEntries(directory.place.path, entries)) return false;
     for (const ListedEntry& listed : entries) {
       const std::size_t length = directory.length + 1 + listed.name.size();
       if (!IsComponentName(listed.name) || IsReadAsOtherName(listed.name) || length >= MAX_PATH) return false;
-      const Entry entry = ExamineEntry(directory.path, listed.name, listed.attributes);
+      Entry entry = ExamineEntry(directory.place, listed.name, listed.attributes, Rights::Look);
       if (entry.kind == EntryKind::Directory)
-        pending.push_back({JoinPath(directory.path, listed.name), length});
+        pending.push_back({{JoinPath(directory.place.path, listed.name), std::move(entry.on_volume)}, length});
       else if (entry.kind != EntryKind::File)
         return false;  // a link, a reparse point, or what could not be examined
     }

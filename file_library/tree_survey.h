@@ -7,12 +7,11 @@
 
 #include "entry_examination.h"
 
-// Walks the tree below `root` (the final long-form path of an examined plain directory
-// named `root_name`) without changing anything. True when the name and every entry below
+// Walks the tree below `root` (an examined plain directory named `root_name`) without changing anything. True when the name and every entry below
 // it keep their meaning as ordinary paths (no link or reparse point, no name that the
 // rules change or that names a device) and every ordinary path, `ordinary_length`
 // characters for the root, stays below MAX_PATH.
-bool ShellCanDelete(const WideText& root, const WideText& root_name, std::size_t ordinary_length);
+bool ShellCanDelete(const Place& root, const WideText& root_name, std::size_t ordinary_length);
 
 // A name that the Win32 rules for ordinary paths read as something else: one that ends in
 // a full stop or a space, or a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9,
