@@ -17,6 +17,8 @@ prefix=$PWD/build/windows/wineprefix
 sh cmake/wine-server.sh start "$prefix"
 trap 'sh cmake/wine-server.sh stop "$prefix"' EXIT
 echo "### kphost tour on Windows (Wine)"
-# By its absolute path, which the prefix serves as drive B: (no drive maps the checkout).
-LC_ALL=C.UTF-8 HOME=$prefix/home WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+# By its absolute path, which the prefix serves as drive B: (no drive maps the checkout),
+# and from a canary working directory of its own, never the checkout.
+sh cmake/wine-canary.sh "$PWD/build/windows/canaries/demo" env LC_ALL=C.UTF-8 HOME="$prefix/home" \
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
   /usr/lib/wine/wine64 "$PWD/build/windows/bin/kphost.exe" tour

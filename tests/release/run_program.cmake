@@ -4,7 +4,9 @@
 function(kp_run_program program what)
   set(command ${program})
   if(WINE)
-    set(command ${CMAKE_COMMAND} -E env WINEPREFIX=${WINEPREFIX} HOME=${WINEPREFIX}/home WINEDEBUG=-all
+    # In a canary working directory of its own, which must be unchanged afterwards.
+    set(command sh ${CMAKE_CURRENT_LIST_DIR}/../../cmake/wine-canary.sh ${program}.canary
+        ${CMAKE_COMMAND} -E env WINEPREFIX=${WINEPREFIX} HOME=${WINEPREFIX}/home WINEDEBUG=-all
         WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 ${WINE} ${program})
   endif()
   execute_process(COMMAND ${command} RESULT_VARIABLE rc
