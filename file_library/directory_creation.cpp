@@ -40,6 +40,9 @@ extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
     // The long form would make such names literally, out of reach of every ordinary
     // path; a caller's own long form is taken as written.
     if (!IsLongForm(path) && HasAlteredName(path)) return 0;
+    // A pattern names no directory to make, and the level test would answer for its
+    // first match instead.
+    if (HasWildcard(IsLongForm(path) ? path + 4 : path)) return 0;
     const int32_t n = lstrlenW(path);
     const int32_t root = RootPrefixLength(path, n);
     if (root < 0 || root >= n) return 0;

@@ -65,6 +65,12 @@ bool HasAlteredName(LPCWSTR path) {
   return false;
 }
 
+bool HasWildcard(LPCWSTR text) {
+  for (; *text; ++text)
+    if (*text == KPW('*') || *text == KPW('?')) return true;
+  return false;
+}
+
 bool IsOneDirectoryBelowARoot(const CTextW& path) {
   View text(path.Text(), static_cast<std::size_t>(path.Length()));
   const bool long_form = IsLongForm(path.Text());
@@ -92,7 +98,7 @@ bool IsOneDirectoryBelowARoot(const CTextW& path) {
       continue;                                 // one trailing separator
     }
     for (WCHAR c : name) {
-      if (c == KPW('*') || c == KPW('?')) return false;  // the shell would delete every match
+      if (c == KPW('*') || c == KPW('?')) return false;  // a pattern, not one directory
       if (c == KPW('/')) return false;                   // a separator to the shell, not to the checks
     }
     if (name == View(KPW(".")) || name == View(KPW(".."))) return false;

@@ -14,6 +14,9 @@ bool IsAlteredName(const WCHAR* name, int32_t length);
 // '/' separate names, as the Win32 rules have it.
 bool HasAlteredName(LPCWSTR path);
 
+// Whether a text holds '*' or '?'.
+bool HasWildcard(LPCWSTR text);
+
 // Whether `path` names one directory below the root of a drive or share, in a form whose
 // meaning the system does not change: "X:\names" or "\\server\share\names", or their long
 // forms "\\?\X:\names" and "\\?\UNC\server\share\names". Refused: roots, relative and

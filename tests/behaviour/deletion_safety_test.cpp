@@ -12,7 +12,8 @@
 namespace {
 
 // The layout every case starts from: canaries beside and inside each target.
-const char* const kDirectories[] = {"M:\\keep", "M:\\a", "M:\\a\\b", "M:\\k", "\\\\?\\M:\\lit."};
+const char* const kDirectories[] = {"M:\\keep", "M:\\a", "M:\\a\\b", "M:\\k", "\\\\?\\M:\\lit.",
+                                    "\\\\?\\M:\\aux.txt", "\\\\?\\M:\\con", "M:\\\xE4pfel"};
 const char* const kFiles[] = {
     "M:\\beside.txt", "M:\\keep\\data.txt", "M:\\a\\inside.txt", "M:\\a\\b\\data.txt",
     "M:\\k\\data.txt", "\\\\?\\M:\\lit.\\data.txt",
@@ -63,6 +64,11 @@ const Case kCases[] = {
     {"M:\\keep\\", {1, nullptr}, {1, "M:\\keep"}},
     {"\\\\?\\M:\\keep", {1, nullptr}, {1, "M:\\keep"}},
     {"\\\\?\\M:\\lit.", {1, nullptr}, {1, "\\\\?\\M:\\lit."}},  // a long form keeps its meaning
+    {"\\\\?\\M:\\keep\\", {1, nullptr}, {1, "M:\\keep"}},
+    // Device names are the directory itself in the long form that the deletion works on.
+    {"M:\\aux.txt", {1, "\\\\?\\M:\\aux.txt"}, {1, "\\\\?\\M:\\aux.txt"}},  // empty: goes unforced too
+    {"M:\\con", {1, "\\\\?\\M:\\con"}, {1, "\\\\?\\M:\\con"}},
+    {"M:\\\xC4PFEL", {1, "M:\\\xE4pfel"}, {1, "M:\\\xE4pfel"}},  // names compare without case beyond ASCII
     {"\\\\server\\share\\dir", {1, nullptr}, {1, "\\\\server\\share\\dir"}, true},
 };
 
@@ -149,6 +155,11 @@ TEST_F(DeletionSafety, CreationRefusesNamesThatNothingCouldReach) {
   EXPECT_NE(KP_CreateDirectoryW(W("\\\\?\\M:\\dot.").c_str(), nullptr), 0);
   EXPECT_TRUE(drive.Exists(W("\\\\?\\M:\\dot.")));
   EXPECT_FALSE(drive.Exists(W("M:\\dot")));
+  // A pattern in any part makes nothing: the level test would see its first match.
+  for (const char* path : {"M:\\new\\*", "M:\\n?w\\sub"}) {
+    EXPECT_EQ(KP_CreateDirectoryW(W(path).c_str(), nullptr), 0) << path;
+    EXPECT_FALSE(drive.Exists(W("M:\\new"))) << path;
+  }
   // A full stop inside a name is no trailing one.
   EXPECT_NE(KP_CreateDirectoryW(W("M:\\v1.2\\.config").c_str(), nullptr), 0);
   EXPECT_TRUE(drive.Exists(W("M:\\v1.2\\.config")));
