@@ -25,9 +25,19 @@ case $action in
     mkdir -p "$WINEPREFIX/scratch-m"
     ln -sfn ../scratch-m "$WINEPREFIX/dosdevices/m:"
     : >"$WINEPREFIX/scratch-m/kp-scratch-drive"
+    # N:, a drive of 1 MiB on which a copy runs out of space; only where a tmpfs can be
+    # mounted (as root), marked so that tests can tell.
+    full=$WINEPREFIX/scratch-n
+    mkdir -p "$full"
+    mountpoint -q "$full" || mount -t tmpfs -o size=1m kp-full-drive "$full" 2>/dev/null
+    if mountpoint -q "$full"; then
+      : >"$full/kp-full-drive"
+      ln -sfn ../scratch-n "$WINEPREFIX/dosdevices/n:"
+    fi
     exit 0 ;;
   stop)
     "$server" -k >/dev/null 2>&1
+    ! mountpoint -q "$WINEPREFIX/scratch-n" || umount "$WINEPREFIX/scratch-n"
     exit 0 ;;
 esac
 exit 2

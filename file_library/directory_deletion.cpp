@@ -107,6 +107,8 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     Entry emptied = ExamineEntry(named.parent, named.name, FILE_ATTRIBUTE_DIRECTORY, Rights::Remove);
     if (emptied.kind != EntryKind::Directory) return 0;
     if (!RemoveExamined(emptied, true)) return !force && GetLastError() == ERROR_DIR_NOT_EMPTY ? 1 : 0;
-    return IsGone(place.path) ? 1 : 0;
+    // A system that removes the directory only when the handle closes keeps it if an
+    // entry came in between: left in place, which only a forced deletion calls a failure.
+    return IsGone(place.path) || !force ? 1 : 0;
   });
 }
