@@ -4,6 +4,10 @@
 
 #include "fixtures/sandbox.h"
 
+#ifndef _WIN32
+#include <w32layer/control.h>
+#endif
+
 namespace {
 
 class FileOperations : public ::testing::Test {
@@ -19,6 +23,18 @@ WideString MakeLongDirectory(const Sandbox& box) {
     box.MakeDirectory(dir);
   }
   return dir;
+}
+
+// The entries of a directory, without "." and "..".
+int EntriesIn(const WideString& dir) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(LongForm(dir + Widen("\\*")).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  do count += entry.cFileName != Widen(".") && entry.cFileName != Widen("..");
+  while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return count;
 }
 
 }  // namespace
@@ -185,4 +201,41 @@ TEST_F(FileOperations, ValuesBelow0x10000AreNoTextAndAreNotRead) {
   }
   EXPECT_TRUE(box.IsFile(box.Path("a.txt")));
   EXPECT_TRUE(box.IsDirectory(box.Path("dir")));
+}
+
+// A copy onto an existing file that runs out of space part-way leaves the old file as it
+// was, and nothing of its own beside it. Under Wine on N:, a drive of 1 MiB; on the layer
+// the second 64 KiB of the copy meet a full disk.
+TEST_F(FileOperations, ACopyThatRunsOutOfSpaceKeepsTheOldTarget) {
+#ifdef _WIN32
+  if (GetFileAttributesW(L"N:\\kp-full-drive") == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no full drive N: here (cmake/wine-server.sh mounts it only as root)";
+  const WideString folder = Widen("N:\\full");
+#else
+  const WideString folder = box.Path("full");
+#endif
+  const WideString source = box.Path("big.bin");
+  const WideString target = folder + Widen("\\target.bin");
+  const std::string old(4000, 'o');
+  box.WriteFile(source, std::string(3 << 20, 'n'));
+  box.MakeDirectory(folder);
+  box.WriteFile(target, old);
+  {
+#ifndef _WIN32
+    w32layer::FaultInjection full("CopyFileW.write", 2, ERROR_DISK_FULL);
+#endif
+    EXPECT_EQ(KP_CopyFileW(source.c_str(), target.c_str(), 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  }
+  EXPECT_TRUE(box.ReadFile(target) == old) << "the old target changed";
+  EXPECT_EQ(EntriesIn(folder), 1) << "a copy of its own is left beside the target";
+  // With room again the same copy replaces the target.
+  box.WriteFile(source, "new");
+  EXPECT_NE(KP_CopyFileW(source.c_str(), target.c_str(), 0), 0);
+  EXPECT_EQ(box.ReadFile(target), "new");
+  EXPECT_EQ(EntriesIn(folder), 1);
+#ifdef _WIN32
+  DeleteFileW(LongForm(target).c_str());  // N: outlives the sandbox
+  RemoveDirectoryW(LongForm(folder).c_str());
+#endif
 }
