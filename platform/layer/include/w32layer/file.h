@@ -59,14 +59,16 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes);
-/* The process's current directory, or a directory above it, is in use: 32. */
+/* The process's current directory is in use: removing it fails with 32. */
 BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName);
 
 /* A rename within one volume, atomic. Without MOVEFILE_REPLACE_EXISTING an existing
    target fails with 183; with it an existing file is replaced in one step, while a
    read-only file or a directory as the target fails with 5. A move to another volume
    fails with 17 (ERROR_NOT_SAME_DEVICE), with or without MOVEFILE_COPY_ALLOWED: the layer
-   does not copy. MOVEFILE_DELAY_UNTIL_REBOOT: 87. */
+   does not copy. A link is moved itself. A new name that differs only in case renames the
+   entry. MOVEFILE_WRITE_THROUGH is taken; MOVEFILE_DELAY_UNTIL_REBOOT, CREATE_HARDLINK
+   and FAIL_IF_NOT_TRACKABLE are not modelled (50); unknown flags and a null new name: 87. */
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
@@ -81,8 +83,9 @@ BOOL WINAPI FindClose(HANDLE findFile);
 
 /* FindFirstFileW with a choice of record: FindExInfoStandard fills it as FindFirstFileW
    does, FindExInfoBasic leaves cAlternateFileName empty (neither has short names here).
-   Only FindExSearchNameMatch, with no search filter; FIND_FIRST_EX_LARGE_FETCH is taken
-   and changes nothing, FIND_FIRST_EX_CASE_SENSITIVE and any other flag give 87. */
+   FindExSearchNameMatch, and FindExSearchLimitToDirectories, which is advisory and lists
+   files too, as on NTFS; no search filter. FIND_FIRST_EX_LARGE_FETCH is taken and changes
+   nothing; FIND_FIRST_EX_CASE_SENSITIVE, any other flag, level or search gives 87. */
 typedef enum _FINDEX_INFO_LEVELS {
   FindExInfoStandard,
   FindExInfoBasic,

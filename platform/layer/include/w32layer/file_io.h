@@ -82,7 +82,8 @@ typedef struct _OVERLAPPED {
      link: 2, one that leads out: 5).
    - Access: GENERIC_READ / FILE_READ_DATA to read, GENERIC_WRITE / FILE_WRITE_DATA /
      FILE_APPEND_DATA to write, DELETE for FileDispositionInfo, FILE_WRITE_ATTRIBUTES for
-     FileBasicInfo. Share modes are recorded but not enforced between handles.
+     FileBasicInfo. Share modes are not enforced between handles. TRUNCATE_EXISTING without
+   the right to write data: 87.
    - The security attributes, the template and FILE_FLAG_* other than the two above are
      taken and not modelled; the attribute bits of a new file are stored as
      SetFileAttributesW stores them. */
@@ -90,8 +91,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
                           LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE templateFile);
 
-/* Synchronous only: an OVERLAPPED record gives 87. A handle without read (write) access
-   fails with 5; a directory handle with 5 as well. */
+/* Synchronous only: an OVERLAPPED record, or no count, gives 87. A handle without read
+   (write) access fails with 5, a directory handle with 1. A link opened as itself reads
+   as empty and refuses writes (5). */
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, LPDWORD numberOfBytesRead,
                      LPOVERLAPPED overlapped);
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
@@ -163,7 +165,9 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
                                          LPVOID fileInformation, DWORD bufferSize);
 
 /* FileBasicInfo: needs FILE_WRITE_ATTRIBUTES; the attributes are stored as
-   SetFileAttributesW stores them, the times are set where nonzero.
+   SetFileAttributesW stores them, the access and write times are set where nonzero
+   (creation and change times stay the host's). A link opened as itself holds no
+   attributes or times: a change gives 50. A too small record: 24.
    FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE marks the entry for
    deletion, FALSE takes the mark back; the entry goes when the handle is closed, and only
    if it is still the very object the handle refers to (a replacement under the same name
@@ -182,8 +186,10 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fi
 
 /* The path of what the handle refers to, as "\\?\X:\dir\name" or "\\?\UNC\server\share\dir\name",
    names in their stored spelling: the target's path for a handle opened through a link,
-   the link's own for a link opened as itself. Only VOLUME_NAME_DOS; FILE_NAME_OPENED gives
-   the same as FILE_NAME_NORMALIZED; other flags 87. Returns the length without the
+   the link's own for a link opened as itself; a root ends in its backslash, and a share
+   is spelt as the path that opened it named it. VOLUME_NAME_NONE gives "\dir\name";
+   GUID and NT names are not modelled (50); FILE_NAME_OPENED gives the same as
+   FILE_NAME_NORMALIZED; other flags 87. Returns the length without the
    terminator; when the buffer is too small, the size needed including the terminator
    (nothing written); 0 on failure. An entry that moved out of reach of its volume fails
    with 2. */

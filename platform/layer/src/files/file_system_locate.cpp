@@ -47,6 +47,7 @@ DWORD Locate(const WinPath& path, Target& out) {
     out.exists = host.has_value();
     out.name = host ? *host : detail::Utf8(path.names[i]);
     if (!out.exists) break;
+    out.link = IsLinkAt(dir.Get(), out.name);
     const Fd entry(OpenBelow(out.root.Get(), out.Relative(), O_PATH));
     if (entry) {
       if (fstat(entry.Get(), &out.info) != 0) return ErrorFromErrno(errno);
