@@ -30,8 +30,9 @@ DWORD Guarded(Work&& work) noexcept {
 // --- Win32 paths -------------------------------------------------------------------------
 
 // What a path is parsed for: the last component of a search may hold wildcards, and a new
-// directory has a shorter limit for ordinary paths (room for an 8.3 name below it).
-enum class PathUse { Object, Search, NewDirectory };
+// directory has a shorter limit for ordinary paths (room for an 8.3 name below it). An
+// item of the shell's list is a search without the limit: the shell checks lengths itself.
+enum class PathUse { Object, Search, NewDirectory, ShellItem };
 
 // A parsed path: the volume (a drive or a network share) and the names below its root.
 struct WinPath {
