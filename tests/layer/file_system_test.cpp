@@ -201,7 +201,11 @@ TEST_F(FileSystemTest, NoPathLeavesItsVolume) {
   for (const char16_t* path : {u"C:\\absolute\\secret.txt", u"C:\\relative\\secret.txt", u"C:\\file-link",
                                u"\\\\?\\C:\\relative\\secret.txt"}) {
     SCOPED_TRACE(Show(path));
-    EXPECT_EQ(AttributesOf(path), Failed(ERROR_ACCESS_DENIED));
+    const bool link_itself = std::u16string_view(path) == u"C:\\file-link";
+    // A link in the last name is reported as itself, as Windows reports a symbolic link;
+    // nothing of what lies beyond it is looked at.
+    EXPECT_EQ(AttributesOf(path), link_itself ? Ok(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT)
+                                              : Failed(ERROR_ACCESS_DENIED));
     EXPECT_EQ(ErrorOf(CopyFileW(path, u"C:\\copy.txt", FALSE)), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ErrorOf(SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY)), ERROR_ACCESS_DENIED);
   }
