@@ -297,6 +297,43 @@ TEST_F(FileSystemTest, CopyFile) {
   EXPECT_FALSE(Exists("x.txt"));
 }
 
+// A full disk part-way through a copy: an existing target has been cut short and keeps
+// the chunks written before; a new one does not stay.
+TEST_F(FileSystemTest, CopyFailsPartWayOnAFullDisk) {
+  const std::string source(3 * 65536 + 10, 's');
+  Write("source.bin", source);
+  Write("old.bin", std::string(500000, 'o'));
+  {
+    w32layer::FaultInjection full("CopyFileW.write", 2, ERROR_DISK_FULL);
+    w32layer::TraceRecorder trace;
+    EXPECT_EQ(ErrorOf(CopyFileW(u"C:\\source.bin", u"C:\\old.bin", FALSE)), ERROR_DISK_FULL);
+    EXPECT_EQ(trace.Names(), std::vector<std::string>{"CopyFileW"});  // the point is no call
+  }
+  EXPECT_EQ(Read("old.bin"), source.substr(0, 65536));
+  {
+    w32layer::FaultInjection full("CopyFileW.write", 1, ERROR_DISK_FULL);
+    EXPECT_EQ(ErrorOf(CopyFileW(u"C:\\source.bin", u"C:\\new.bin", FALSE)), ERROR_DISK_FULL);
+  }
+  EXPECT_FALSE(Exists("new.bin"));
+  ASSERT_TRUE(CopyFileW(u"C:\\source.bin", u"C:\\old.bin", FALSE));
+  EXPECT_EQ(Read("old.bin"), source);
+}
+
+// Names are matched without case as the file system matches them: by the simple upper
+// case of each unit, which leaves the dotless i and the long s alone.
+TEST_F(FileSystemTest, NamesMatchByTheFileSystemsUpperCase) {
+  Write("\xC3\xA4.txt");      // ä
+  Write("\xC4\xB1.txt");      // ı
+  Write("\xC5\xBF.txt");      // ſ
+  ExpectAttributes({
+      {u"C:\\\u00C4.TXT", Ok(kFile)},
+      {u"C:\\\u0131.txt", Ok(kFile)},
+      {u"C:\\I.txt", Failed(ERROR_FILE_NOT_FOUND)},
+      {u"C:\\i.txt", Failed(ERROR_FILE_NOT_FOUND)},
+      {u"C:\\S.txt", Failed(ERROR_FILE_NOT_FOUND)},
+  });
+}
+
 TEST_F(FileSystemTest, DeleteAndDirectories) {
   Write("dir/file.txt");
   Write("full/inside.txt");
