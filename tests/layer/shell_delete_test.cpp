@@ -158,10 +158,10 @@ TEST_F(ShellDeleteTest, LinksAreRemovedNotFollowed) {
 // The shell works within MAX_PATH: a long path refuses the whole list, before anything
 // is deleted or asked, rather than being cut short.
 TEST_F(ShellDeleteTest, PathsOfMaxPathOrMoreRefuseTheWholeList) {
-  // "C:\long\" and two names of 120 units: 251; a name of 8 more below reaches 260.
+  // "C:\long\" and two names of 120 units: 249; with a name of 11 below, 261.
   const std::string a(120, 'a'), b(120, 'b');
   const std::string deep = "long/" + a + "/" + b;
-  Write(deep + "/1234567.txt");  // C:\long\a...\b...\1234567.txt: 263 units
+  Write(deep + "/1234567.txt");
   Write("short/keep.txt");
   Write("other.txt");
   const std::u16string long_name = u"C:\\long\\" + Widen(a) + u"\\" + Widen(b) + u"\\1234567.txt";
