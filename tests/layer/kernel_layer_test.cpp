@@ -4,7 +4,10 @@
 #include <w32layer/control.h>
 #include <win32.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/layer_fixture.h"
@@ -123,4 +126,14 @@ TEST_F(KernelLayer, CompareStringOrdinal) {
   w32layer::FaultInjection fault("CompareStringOrdinal", 1, ERROR_OUTOFMEMORY);
   EXPECT_EQ(CompareStringOrdinal(u"a", -1, u"a", -1, FALSE), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OUTOFMEMORY));
+}
+
+TEST_F(KernelLayer, ProcessAndThreadIdentifiers) {
+  w32layer::TraceRecorder trace;
+  const DWORD thread = GetCurrentThreadId();
+  DWORD other = thread;
+  std::thread([&] { other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(other, thread);
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+  EXPECT_EQ(trace.Names(), (std::vector<std::string>{"GetCurrentThreadId", "GetCurrentThreadId", "GetCurrentProcessId"}));
 }
