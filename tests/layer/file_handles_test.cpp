@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/layer_fixture.h"
 #include "fixtures/wide.h"
 
@@ -53,7 +53,8 @@ FILE_ATTRIBUTE_TAG_INFO TagOf(HANDLE handle) {
 WideString FinalPath(HANDLE handle, DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) {
   WCHAR buffer[MAX_PATH];
   const DWORD length = GetFinalPathNameByHandleW(handle, buffer, MAX_PATH, flags);
-  return length && length < MAX_PATH ? WideString(buffer, length) : u"(failed " + Widen(std::to_string(GetLastError())) + u")";
+  if (length && length < MAX_PATH) return WideString(buffer, length);
+  return u"(failed " + Widen(std::to_string(GetLastError())) + u")";
 }
 
 BOOL MarkForDeletion(HANDLE handle, bool mark = true) {
@@ -79,23 +80,15 @@ class FileSystemHandlesTest : public LayerTest {
     Write("ro.txt", "read-only");
     Write("hidden.txt", "hidden");
     fs::create_directories(root / "empty");
-    fs::permissions(root / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    MakeHostFileReadOnly(root / "ro.txt");
     ASSERT_TRUE(SetFileAttributesW(u"C:\\hidden.txt", FILE_ATTRIBUTE_HIDDEN));
     fs::create_symlink("file.txt", root / "file-link");
     fs::create_directory_symlink("Dir", root / "dir-link");
   }
   void Write(const std::string& relative, const std::string& contents) const {
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative, std::ios::binary) << contents;
+    WriteHostFile(root / relative, contents);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(root / relative, std::ios::binary);
-    if (!in) return "(missing)";
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& relative) const { return ReadHostFile(root / relative); }
   bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(root / relative)); }
 };
 
@@ -247,7 +240,8 @@ TEST_F(FileSystemHandlesTest, BasicInformationChangesAttributesAndTimes) {
   change.FileAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   change.LastWriteTime.QuadPart = 132000000000000000LL;  // 2019-04-14
   ASSERT_TRUE(SetFileInformationByHandle(file.Get(), FileBasicInfo, &change, sizeof change));
-  EXPECT_EQ(GetFileAttributesW(u"C:\\file.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\file.txt"),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   // Zeros keep everything as it is.
   FILE_BASIC_INFO keep{};
   ASSERT_TRUE(SetFileInformationByHandle(file.Get(), FileBasicInfo, &keep, sizeof keep));

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/layer_fixture.h"
 #include "fixtures/wide.h"
 
@@ -48,16 +48,9 @@ class FileSystemTest : public LayerTest {
 
   std::string Host(const std::string& relative) const { return drive.HostPath(relative); }
   void Write(const std::string& relative, const std::string& contents = "data") const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << contents;
+    WriteHostFile(Host(relative), contents);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    if (!in) return "(missing)";
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& relative) const { return ReadHostFile(Host(relative)); }
   void MakeDirectories(const std::string& relative) const { fs::create_directories(Host(relative)); }
   bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(Host(relative))); }
 };

@@ -135,5 +135,6 @@ TEST_F(KernelLayer, ProcessAndThreadIdentifiers) {
   std::thread([&] { other = GetCurrentThreadId(); }).join();
   EXPECT_NE(other, thread);
   EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
-  EXPECT_EQ(trace.Names(), (std::vector<std::string>{"GetCurrentThreadId", "GetCurrentThreadId", "GetCurrentProcessId"}));
+  EXPECT_EQ(trace.Names(),
+            (std::vector<std::string>{"GetCurrentThreadId", "GetCurrentThreadId", "GetCurrentProcessId"}));
 }

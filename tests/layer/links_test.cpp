@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/layer_fixture.h"
 #include "fixtures/wide.h"
 
@@ -45,8 +46,7 @@ class FileSystemLinksTest : public LayerTest {
     std::ofstream(root / "file.txt") << "file";
     std::ofstream(root / "ro.txt") << "read-only";
     std::ofstream(outside / "secret.txt") << "secret";
-    fs::permissions(root / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    MakeHostFileReadOnly(root / "ro.txt");
     fs::create_directory_symlink("target", root / "dir-link");
     fs::create_symlink("file.txt", root / "file-link");
     fs::create_symlink("missing", root / "dangling");

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fixtures/host_files.h"
 #include "fixtures/layer_fixture.h"
 #include "fixtures/wide.h"
 
@@ -26,19 +26,12 @@ class FileSystemMoveTest : public LayerTest {
     std::ofstream(root / "a.txt") << "a";
     std::ofstream(root / "b.txt") << "b";
     std::ofstream(root / "ro.txt") << "ro";
-    fs::permissions(root / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    MakeHostFileReadOnly(root / "ro.txt");
     fs::create_directories(root / "dir");
     std::ofstream(root / "dir" / "in.txt") << "in";
     fs::create_symlink("a.txt", root / "link");
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(root / relative, std::ios::binary);
-    if (!in) return "(missing)";
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& relative) const { return ReadHostFile(root / relative); }
 };
 
 }  // namespace

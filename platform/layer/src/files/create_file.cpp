@@ -26,7 +26,9 @@ struct Request {
   bool LinkItself() const { return flags & FILE_FLAG_OPEN_REPARSE_POINT; }
   bool Writes() const { return rights & kWriteRights; }
   bool Truncates() const { return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING; }
-  bool Creates() const { return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS; }
+  bool Creates() const {
+    return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  }
 };
 
 // What refuses an existing entry, before anything is opened.
@@ -69,7 +71,8 @@ int HostFlags(const Target& target, const Request& request) {
 DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& existed) {
   if (request.disposition < CREATE_NEW || request.disposition > TRUNCATE_EXISTING) return ERROR_INVALID_PARAMETER;
   // Truncation needs the right to write, as documented.
-  if (request.disposition == TRUNCATE_EXISTING && !(request.rights & FILE_WRITE_DATA)) return ERROR_INVALID_PARAMETER;
+  if (request.disposition == TRUNCATE_EXISTING && !(request.rights & FILE_WRITE_DATA))
+    return ERROR_INVALID_PARAMETER;
   WinPath path;
   if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
   Target target;

@@ -34,6 +34,16 @@ DWORD FileRights(DWORD desired);
 HANDLE AddFileHandle(std::unique_ptr<OpenFile> file);
 // The open file behind a handle, or null when it is no file handle.
 std::shared_ptr<OpenFile> FindFileHandle(HANDLE handle);
+// Runs the work of a call on the open file behind a handle (ERROR_INVALID_HANDLE when
+// there is none) and reports its result the way BOOL calls do.
+template <class Work>
+BOOL OnFileHandle(HANDLE handle, Work&& work) noexcept {
+  const std::shared_ptr<OpenFile> file = FindFileHandle(handle);
+  if (!file) return detail::FailWith(ERROR_INVALID_HANDLE);
+  if (DWORD error = Guarded([&] { return work(*file); })) return detail::FailWith(error);
+  return TRUE;
+}
+
 // Closes a file handle (an entry marked for deletion goes): false when it is none.
 bool CloseFileHandle(HANDLE handle);
 

@@ -145,11 +145,9 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
   if (auto fault = Enter("GetFileInformationByHandleEx", HandleArg(file), fileInformationClass,
                          fileInformation, bufferSize))
     return FailWith(*fault);
-  const std::shared_ptr<OpenFile> open = FindFileHandle(file);
-  if (!open) return FailWith(ERROR_INVALID_HANDLE);
-  if (DWORD error = Guarded([&] { return Query(*open, fileInformationClass, fileInformation, bufferSize); }))
-    return FailWith(error);
-  return TRUE;
+  return OnFileHandle(file, [&](OpenFile& open) {
+    return Query(open, fileInformationClass, fileInformation, bufferSize);
+  });
 }
 
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
@@ -157,11 +155,9 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fi
   if (auto fault = Enter("SetFileInformationByHandle", HandleArg(file), fileInformationClass,
                          fileInformation, bufferSize))
     return FailWith(*fault);
-  const std::shared_ptr<OpenFile> open = FindFileHandle(file);
-  if (!open) return FailWith(ERROR_INVALID_HANDLE);
-  if (DWORD error = Guarded([&] { return Change(*open, fileInformationClass, fileInformation, bufferSize); }))
-    return FailWith(error);
-  return TRUE;
+  return OnFileHandle(file, [&](OpenFile& open) {
+    return Change(open, fileInformationClass, fileInformation, bufferSize);
+  });
 }
 
 }  // extern "C"

@@ -128,6 +128,9 @@ struct Target {
 // Returns 0 or the Win32 error: 3 when a directory on the way is missing or is a file,
 // 5 when the way leads out of the volume.
 DWORD Locate(const WinPath& path, Target& out);
+// Parses the source and the target of a copy or move and finds the source, which must
+// exist (2); 0 or the error.
+DWORD LocateSource(LPCWSTR source, LPCWSTR target, WinPath& source_path, WinPath& target_path, Target& found);
 
 // The host name of `name` in the directory `dir`, matched without case (an exact match
 // first, then the first match in byte order of the host names).

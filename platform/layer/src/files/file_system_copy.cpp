@@ -34,11 +34,8 @@ DWORD CopyContents(int from, int to) {
 
 DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
   WinPath from_path, to_path;
-  if (DWORD error = ParsePath(existingFileName, PathUse::Object, from_path)) return error;
-  if (DWORD error = ParsePath(newFileName, PathUse::Object, to_path)) return error;
   Target from;
-  if (DWORD error = Locate(from_path, from)) return error;
-  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
   if (from.link_error) return from.link_error;
   if (from.volume_root || from.IsDirectory()) return ERROR_ACCESS_DENIED;
   if (from_path.trailing_separator) return ERROR_INVALID_NAME;

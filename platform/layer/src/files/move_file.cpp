@@ -22,7 +22,9 @@ bool SameVolume(const WinPath& a, const WinPath& b) {
   return SameName(a.server, b.server) && SameName(a.share, b.share);
 }
 
-bool SameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameObject(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The status of the entry itself, a link not followed.
 DWORD OwnStatus(const Target& target, const Fd& parent, struct stat& info) {
@@ -47,11 +49,8 @@ DWORD Move(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     return ERROR_NOT_SUPPORTED;
   if (!newFileName) return ERROR_INVALID_PARAMETER;
   WinPath from_path, to_path;
-  if (DWORD error = ParsePath(existingFileName, PathUse::Object, from_path)) return error;
-  if (DWORD error = ParsePath(newFileName, PathUse::Object, to_path)) return error;
   Target from;
-  if (DWORD error = Locate(from_path, from)) return error;
-  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
   if (from.volume_root) return ERROR_ACCESS_DENIED;
   // A link moves itself, whatever it leads to.
   if (from_path.trailing_separator && !from.IsDirectory()) return ERROR_INVALID_NAME;

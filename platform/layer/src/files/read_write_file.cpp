@@ -69,7 +69,8 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, LPDW
   if (auto fault = Enter("ReadFile", HandleArg(file), buffer, numberOfBytesToRead,
                          static_cast<const void*>(overlapped)))
     return FailWith(*fault);
-  if (DWORD error = Guarded([&] { return Read(file, buffer, numberOfBytesToRead, numberOfBytesRead, overlapped); }))
+  if (DWORD error =
+          Guarded([&] { return Read(file, buffer, numberOfBytesToRead, numberOfBytesRead, overlapped); }))
     return FailWith(error);
   return TRUE;
 }
