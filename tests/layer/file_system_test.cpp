@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/layer_fixture.h"
 #include "fixtures/wide.h"
 
@@ -48,16 +48,9 @@ class FileSystemTest : public LayerTest {
 
   std::string Host(const std::string& relative) const { return drive.HostPath(relative); }
   void Write(const std::string& relative, const std::string& contents = "data") const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << contents;
+    WriteHostFile(Host(relative), contents);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    if (!in) return "(missing)";
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& relative) const { return ReadHostFile(Host(relative)); }
   void MakeDirectories(const std::string& relative) const { fs::create_directories(Host(relative)); }
   bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(Host(relative))); }
 };
@@ -201,7 +194,11 @@ TEST_F(FileSystemTest, NoPathLeavesItsVolume) {
   for (const char16_t* path : {u"C:\\absolute\\secret.txt", u"C:\\relative\\secret.txt", u"C:\\file-link",
                                u"\\\\?\\C:\\relative\\secret.txt"}) {
     SCOPED_TRACE(Show(path));
-    EXPECT_EQ(AttributesOf(path), Failed(ERROR_ACCESS_DENIED));
+    const bool link_itself = std::u16string_view(path) == u"C:\\file-link";
+    // A link in the last name is reported as itself, as Windows reports a symbolic link;
+    // nothing of what lies beyond it is looked at.
+    EXPECT_EQ(AttributesOf(path), link_itself ? Ok(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT)
+                                              : Failed(ERROR_ACCESS_DENIED));
     EXPECT_EQ(ErrorOf(CopyFileW(path, u"C:\\copy.txt", FALSE)), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ErrorOf(SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY)), ERROR_ACCESS_DENIED);
   }
@@ -291,6 +288,43 @@ TEST_F(FileSystemTest, CopyFile) {
   }
   EXPECT_EQ(Read("a.txt"), "first");
   EXPECT_FALSE(Exists("x.txt"));
+}
+
+// A full disk part-way through a copy: an existing target has been cut short and keeps
+// the chunks written before; a new one does not stay.
+TEST_F(FileSystemTest, CopyFailsPartWayOnAFullDisk) {
+  const std::string source(3 * 65536 + 10, 's');
+  Write("source.bin", source);
+  Write("old.bin", std::string(500000, 'o'));
+  {
+    w32layer::FaultInjection full("CopyFileW.write", 2, ERROR_DISK_FULL);
+    w32layer::TraceRecorder trace;
+    EXPECT_EQ(ErrorOf(CopyFileW(u"C:\\source.bin", u"C:\\old.bin", FALSE)), ERROR_DISK_FULL);
+    EXPECT_EQ(trace.Names(), std::vector<std::string>{"CopyFileW"});  // the point is no call
+  }
+  EXPECT_EQ(Read("old.bin"), source.substr(0, 65536));
+  {
+    w32layer::FaultInjection full("CopyFileW.write", 1, ERROR_DISK_FULL);
+    EXPECT_EQ(ErrorOf(CopyFileW(u"C:\\source.bin", u"C:\\new.bin", FALSE)), ERROR_DISK_FULL);
+  }
+  EXPECT_FALSE(Exists("new.bin"));
+  ASSERT_TRUE(CopyFileW(u"C:\\source.bin", u"C:\\old.bin", FALSE));
+  EXPECT_EQ(Read("old.bin"), source);
+}
+
+// Names are matched without case as the file system matches them: by the simple upper
+// case of each unit, which leaves the dotless i and the long s alone.
+TEST_F(FileSystemTest, NamesMatchByTheFileSystemsUpperCase) {
+  Write("\xC3\xA4.txt");      // ä
+  Write("\xC4\xB1.txt");      // ı
+  Write("\xC5\xBF.txt");      // ſ
+  ExpectAttributes({
+      {u"C:\\\u00C4.TXT", Ok(kFile)},
+      {u"C:\\\u0131.txt", Ok(kFile)},
+      {u"C:\\I.txt", Failed(ERROR_FILE_NOT_FOUND)},
+      {u"C:\\i.txt", Failed(ERROR_FILE_NOT_FOUND)},
+      {u"C:\\S.txt", Failed(ERROR_FILE_NOT_FOUND)},
+  });
 }
 
 TEST_F(FileSystemTest, DeleteAndDirectories) {

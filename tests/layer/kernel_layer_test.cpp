@@ -4,7 +4,10 @@
 #include <w32layer/control.h>
 #include <win32.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/layer_fixture.h"
@@ -84,4 +87,54 @@ TEST_F(KernelLayer, ModuleCallsAreTracedAndFailOnInjectedFaults) {
   EXPECT_EQ(calls[1].rfind("GetProcAddress(0x", 0), 0u) << calls[1];
   EXPECT_EQ(calls[1].substr(calls[1].find(", ")), ", \"NtQueryKey\")");
   EXPECT_EQ(calls[4].substr(calls[4].find(", ")), ", #7)");
+}
+
+// Ordinal comparison: unit by unit, without case by the simple upper case of each unit,
+// which keeps the dotless i and the long s apart from I and S, as Windows does.
+TEST_F(KernelLayer, CompareStringOrdinal) {
+  struct Case {
+    const char16_t* a;
+    int length_a;
+    const char16_t* b;
+    int length_b;
+    BOOL ignore_case;
+    int expected;
+  };
+  const Case cases[] = {
+      {u"abc", -1, u"ABC", -1, TRUE, CSTR_EQUAL},
+      {u"abc", -1, u"ABC", -1, FALSE, CSTR_GREATER_THAN},
+      {u"ab", -1, u"abc", -1, FALSE, CSTR_LESS_THAN},
+      {u"abcX", 3, u"abc", -1, FALSE, CSTR_EQUAL},
+      {u"abc", 0, u"", -1, FALSE, CSTR_EQUAL},
+      {u"\u00E4", -1, u"\u00C4", -1, TRUE, CSTR_EQUAL},     // ä Ä
+      {u"\u00FF", -1, u"\u0178", -1, TRUE, CSTR_EQUAL},     // ÿ Ÿ
+      {u"\u0131", -1, u"I", -1, TRUE, CSTR_GREATER_THAN},   // ı stays apart from I
+      {u"\u0131", -1, u"i", -1, TRUE, CSTR_GREATER_THAN},
+      {u"\u017F", -1, u"S", -1, TRUE, CSTR_GREATER_THAN},   // ſ stays apart from S
+      {u"\u03C3", -1, u"\u03A3", -1, TRUE, CSTR_EQUAL},     // σ Σ
+      {u"\u0434", -1, u"\u0414", -1, TRUE, CSTR_EQUAL},     // д Д
+      {u"\u00DF", -1, u"SS", -1, TRUE, CSTR_GREATER_THAN},  // no full mappings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.a[0]));
+    EXPECT_EQ(CompareStringOrdinal(c.a, c.length_a, c.b, c.length_b, c.ignore_case), c.expected);
+  }
+  SetLastError(0);
+  EXPECT_EQ(CompareStringOrdinal(nullptr, -1, u"a", -1, FALSE), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(CompareStringOrdinal(u"a", -2, u"a", -1, FALSE), 0);
+  w32layer::FaultInjection fault("CompareStringOrdinal", 1, ERROR_OUTOFMEMORY);
+  EXPECT_EQ(CompareStringOrdinal(u"a", -1, u"a", -1, FALSE), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OUTOFMEMORY));
+}
+
+TEST_F(KernelLayer, ProcessAndThreadIdentifiers) {
+  w32layer::TraceRecorder trace;
+  const DWORD thread = GetCurrentThreadId();
+  DWORD other = thread;
+  std::thread([&] { other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(other, thread);
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+  EXPECT_EQ(trace.Names(),
+            (std::vector<std::string>{"GetCurrentThreadId", "GetCurrentThreadId", "GetCurrentProcessId"}));
 }

@@ -84,8 +84,11 @@ class PathWalkTest : public LayerTest {
     for (const auto& [paths, reach] : {std::pair{std::vector<std::string>(std::begin(kInside), std::end(kInside)), true},
                                        std::pair{std::vector<std::string>(std::begin(kOutside), std::end(kOutside)), false}})
       for (const std::string& path : paths) {
-        const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-        add("GetFileAttributesW " + path, reach, attributes, attributes == INVALID_FILE_ATTRIBUTES);
+        // An open follows a link in the last name too (GetFileAttributesW reports the link).
+        HANDLE opened = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        add("CreateFileW " + path, reach, opened != INVALID_HANDLE_VALUE, opened == INVALID_HANDLE_VALUE);
+        if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
         if (reach) continue;  // a search below a path inside may fail for other reasons
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW(Widen(path + "\\*").c_str(), &found);
@@ -137,8 +140,7 @@ TEST_F(PathWalkTest, StaysBelowTheDriveAndAgreesWithOpenat2) {
   ExpectOutsideUntouched();
   // What stays inside is reached; nothing outside is, whatever the call.
   for (const Call& c : walked) {
-    const bool reached = c.text.starts_with("GetFileAttributesW") ? c.outcome.value != INVALID_FILE_ATTRIBUTES
-                                                                 : c.outcome.value != 0;
+    const bool reached = c.outcome.value != 0;
     EXPECT_EQ(reached, c.reach) << c.outcome;
   }
   EXPECT_TRUE(fs::is_directory(root / "dir" / "made"));

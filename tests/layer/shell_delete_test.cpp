@@ -143,10 +143,50 @@ TEST_F(ShellDeleteTest, LinksAreRemovedNotFollowed) {
   std::ofstream(outside / "keep.txt") << "keep";
   Write("tree/a.txt");
   fs::create_directory_symlink(outside, Host("tree/out"));
-  EXPECT_EQ(Delete(ListOf({u"C:\\tree"})), 0);
+  // Links inside the drive too, in the tree and named in the list.
+  Write("target/canary.txt");
+  fs::create_directory_symlink(Host("target"), Host("tree/in"));
+  fs::create_directory_symlink("target", Host("listed"));
+  EXPECT_EQ(Delete(ListOf({u"C:\\tree", u"C:\\listed"})), 0);
   EXPECT_FALSE(Exists("tree"));
+  EXPECT_FALSE(Exists("listed"));
+  EXPECT_TRUE(Exists("target/canary.txt"));
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
   fs::remove_all(outside);
+}
+
+// The shell works within MAX_PATH: a long path refuses the whole list, before anything
+// is deleted or asked, rather than being cut short.
+TEST_F(ShellDeleteTest, PathsOfMaxPathOrMoreRefuseTheWholeList) {
+  // "C:\long\" and two names of 120 units: 249; with a name of 11 below, 261.
+  const std::string a(120, 'a'), b(120, 'b');
+  const std::string deep = "long/" + a + "/" + b;
+  Write(deep + "/1234567.txt");
+  Write("short/keep.txt");
+  Write("other.txt");
+  const std::u16string long_name = u"C:\\long\\" + Widen(a) + u"\\" + Widen(b) + u"\\1234567.txt";
+  struct Case {
+    std::u16string list;
+    int result;
+  };
+  const Case cases[] = {
+      {ListOf({u"C:\\other.txt", u"C:\\long"}), 0x79},        // DE_PATHTOODEEP: inside the tree
+      {ListOf({u"C:\\other.txt", u"C:\\lo*"}), 0x79},         // ... of a match
+      {ListOf({u"C:\\other.txt", u"\\\\?\\" + long_name}), 0x81},  // DE_FILENAMETOOLONG: a name of the list
+      {ListOf({u"C:\\other.txt", long_name}), 0x81},
+  };
+  for (const Case& c : cases) {
+    w32layer::ConfirmationAnswer answer(w32layer::Confirmation::Yes);
+    EXPECT_EQ(Delete(c.list, FOF_SILENT | FOF_NOERRORUI), c.result);
+    EXPECT_EQ(answer.Asked(), 0u);
+    EXPECT_TRUE(Exists(deep + "/1234567.txt"));
+    EXPECT_TRUE(Exists("other.txt"));
+  }
+  // With a name of 8, 258 units: within the limit.
+  fs::rename(Host(deep + "/1234567.txt"), Host(deep + "/1234.txt"));
+  EXPECT_EQ(Delete(ListOf({u"C:\\long", u"C:\\short"})), 0);
+  EXPECT_FALSE(Exists("long"));
+  EXPECT_FALSE(Exists("short"));
 }
 
 TEST_F(ShellDeleteTest, TraceShowsTheRecordAndFaultsDeleteNothing) {

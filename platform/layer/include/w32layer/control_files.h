@@ -92,6 +92,12 @@ class CurrentDirectory {
   std::u16string previous_;
 };
 
+// Copies fail part-way as on a full disk with FaultInjection("CopyFileW.write", n, 112):
+// CopyFileW copies in chunks of 64 KiB, and the nth chunk fails before it is written. An
+// existing target has then been cut short already and keeps the chunks before (its old
+// data is gone, as on Windows); a new target is removed. The point is no call of its own:
+// it is not traced and kAnyCall does not count it. WriteFile takes faults by its name.
+//
 // An error injected into SHFileOperationW is its result (0 becomes ERROR_INVALID_FUNCTION,
 // so that the call still fails). The trace line of SHFileOperationW shows hwnd, wFunc,
 // pFrom, fFlags in hex and lpszProgressTitle. pFrom is written as a C literal of every

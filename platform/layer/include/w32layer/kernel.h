@@ -50,6 +50,20 @@ int WINAPI LCMapStringEx(LPCWSTR locale, DWORD flags, LPCWSTR source, int source
                          LPWSTR destination, int destinationCount, LPVOID versionInformation,
                          LPVOID reserved, LONG_PTR sortHandle);
 
+/* Ordinal comparison, unit by unit. A length of -1 reads up to the terminator. With
+   ignoreCase both sides are upper-cased first by the simple Unicode mapping of each UTF-16
+   unit, as the file system compares names: U+0131 and U+017F stay apart from 'I' and 'S'.
+   Returns CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 with 87 for a null text or a
+   length below -1. */
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int count2, BOOL ignoreCase);
+
+/* The host's process and thread identifiers. */
+DWORD WINAPI GetCurrentProcessId(void);
+DWORD WINAPI GetCurrentThreadId(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -49,8 +49,11 @@ typedef struct _SHFILEOPSTRUCTW {
 /* The layer carries out FO_DELETE; the other operations return ERROR_NOT_SUPPORTED.
    Returns 0 on success, otherwise a nonzero code: a Win32 error value, or one of the
    shell's own codes (0x74 for a drive or share root, 0x75 for a cancelled operation,
-   0x7C for an empty list). Without FOF_NOCONFIRMATION one confirmation is asked for the
-   whole list; tests answer it through control_files.h. */
+   0x7C for an empty list, 0x81 for a name of the list and 0x79 for a path inside a tree
+   to delete that is MAX_PATH units or longer in its ordinary form: then nothing is
+   deleted and nothing asked). Without FOF_NOCONFIRMATION one confirmation is asked for
+   the whole list; tests answer it through control_files.h. Links are never followed: a
+   link, named or inside a tree, is removed as itself. */
 int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp);
 
 #ifdef __cplusplus

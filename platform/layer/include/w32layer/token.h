@@ -145,8 +145,8 @@ BOOL WINAPI LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, PLUID luid);
 BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
                                   PTOKEN_PRIVILEGES newState, DWORD bufferBytes,
                                   PTOKEN_PRIVILEGES previousState, PDWORD returnBytes);
-/* Closes a token handle or a registry key handle; the process pseudo handle closes
-   harmlessly. */
+/* Closes a token, file or registry key handle; the process pseudo handle closes
+   harmlessly. Closing a file handle marked for deletion deletes its entry. */
 BOOL WINAPI CloseHandle(HANDLE object);
 
 #ifdef __cplusplus

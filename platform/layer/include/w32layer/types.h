@@ -52,6 +52,8 @@ typedef DWORD *LPDWORD, *PDWORD;
 typedef LONG *PLONG;
 typedef ULONG *PULONG;
 typedef BOOL *LPBOOL, *PBOOL;
+typedef BYTE BOOLEAN;
+typedef const WCHAR *LPCWCH, *PCWCH;
 
 /* Handles: opaque pointers, distinct types where Windows makes them distinct. */
 typedef void *HANDLE;
@@ -74,6 +76,19 @@ typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 } FILETIME, *PFILETIME, *LPFILETIME;
+
+/* A signed 64-bit value, also reachable as its two halves. */
+typedef union _LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
 
 typedef struct _GUID {
   uint32_t Data1;

@@ -30,8 +30,9 @@ DWORD Guarded(Work&& work) noexcept {
 // --- Win32 paths -------------------------------------------------------------------------
 
 // What a path is parsed for: the last component of a search may hold wildcards, and a new
-// directory has a shorter limit for ordinary paths (room for an 8.3 name below it).
-enum class PathUse { Object, Search, NewDirectory };
+// directory has a shorter limit for ordinary paths (room for an 8.3 name below it). An
+// item of the shell's list is a search without the limit: the shell checks lengths itself.
+enum class PathUse { Object, Search, NewDirectory, ShellItem };
 
 // A parsed path: the volume (a drive or a network share) and the names below its root.
 struct WinPath {
@@ -114,25 +115,48 @@ struct Target {
   std::string parent;         // the directory holding the entry, relative to the root
   std::string name;           // the entry's host name: as found, or the new name
   bool exists = false;
+  bool link = false;          // the entry is a host symbolic link
   DWORD link_error = 0;       // a symbolic link that leads nowhere (2) or out of the volume (5)
   struct stat info {};        // of the entry, links followed; of the link when link_error
 
   std::string Relative() const;
+  // What the entry leads to, a link followed.
   bool IsDirectory() const { return exists && !link_error && S_ISDIR(info.st_mode); }
+  // What Windows takes the entry itself for: a link to a directory is a directory link.
+  bool IsFileEntry() const { return exists && !volume_root && !IsDirectory(); }
 };
 // Returns 0 or the Win32 error: 3 when a directory on the way is missing or is a file,
 // 5 when the way leads out of the volume.
 DWORD Locate(const WinPath& path, Target& out);
+// Parses the source and the target of a copy or move and finds the source, which must
+// exist (2); 0 or the error.
+DWORD LocateSource(LPCWSTR source, LPCWSTR target, WinPath& source_path, WinPath& target_path, Target& found);
 
 // The host name of `name` in the directory `dir`, matched without case (an exact match
 // first, then the first match in byte order of the host names).
 std::optional<std::string> FindHostName(int dir, std::u16string_view name);
+
+// --- symbolic links ----------------------------------------------------------------------
+
+// A host symbolic link as Windows shows a symbolic link: a reparse point, a directory when
+// it leads to one inside the volume, else an archived file (also when dangling or leading
+// out of the volume: a host link does not tell what it was made for).
+DWORD LinkAttributes(bool to_directory);
+// The attributes of the entry a located path names, a link shown as itself.
+DWORD EntryAttributes(const Target& target);
+// True when `name` in `dir` is a host symbolic link; `info` then holds its own status.
+bool IsLinkAt(int dir, const std::string& name, struct stat* info = nullptr);
 
 // Attributes as Windows reports them. `info` is the entry's host status.
 DWORD AttributesOf(int root, const std::string& relative, const struct stat& info,
                    bool drive_root);
 // Stores the settable attributes; 0 or the Win32 error.
 DWORD StoreAttributes(int root, const std::string& relative, DWORD attributes);
+// The same on an open file or directory (a descriptor that is no O_PATH one; -1 when
+// there is none: then the defaults, and no change).
+DWORD AttributesOfOpen(int fd, const struct stat& info);
+DWORD StoreAttributesOpen(int fd, const struct stat& info, DWORD attributes);
+DWORD DriveRootAttributes();
 bool IsReadOnly(const struct stat& info);
 
 // Deletes a host entry with everything below it, without following symbolic links (a

@@ -33,22 +33,25 @@ Fd OpenForAttributes(int root, const std::string& relative, const struct stat& i
   return Fd(OpenBelow(root, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY));
 }
 
-// Parses a path and finds the existing object it names. A trailing backslash names a
-// directory; behind a file it is no valid name.
-DWORD LocateExisting(LPCWSTR fileName, WinPath& path, Target& target) {
+// Parses a path and finds the existing object it names: a link in the last name itself,
+// or what it leads to. A trailing backslash names a directory; behind a file it is no
+// valid name.
+enum class LastLink { Itself, Followed };
+DWORD LocateExisting(LPCWSTR fileName, LastLink last, WinPath& path, Target& target) {
   if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
-  if (target.link_error) return target.link_error;
+  if (target.link_error && !(target.link && last == LastLink::Itself)) return target.link_error;
   if (path.trailing_separator && !target.IsDirectory()) return ERROR_INVALID_NAME;
   return 0;
 }
 
+// Windows opens the last name as itself here: a link is reported, not its target.
 DWORD Query(LPCWSTR fileName, DWORD& attributes) {
   WinPath path;
   Target target;
-  if (DWORD error = LocateExisting(fileName, path, target)) return error;
-  attributes = AttributesOf(target.root.Get(), target.Relative(), target.info, target.drive_root);
+  if (DWORD error = LocateExisting(fileName, LastLink::Itself, path, target)) return error;
+  attributes = EntryAttributes(target);
   return 0;
 }
 
@@ -62,7 +65,8 @@ DWORD Attributes(LPCWSTR fileName) {
 DWORD Store(LPCWSTR fileName, DWORD attributes) {
   WinPath path;
   Target target;
-  if (DWORD error = LocateExisting(fileName, path, target)) return error;
+  // A host link holds no attributes of its own: they go to what it leads to.
+  if (DWORD error = LocateExisting(fileName, LastLink::Followed, path, target)) return error;
   if (target.drive_root) return ERROR_ACCESS_DENIED;
   return StoreAttributes(target.root.Get(), target.Relative(), attributes);
 }
@@ -75,14 +79,17 @@ bool IsReadOnly(const struct stat& info) { return !S_ISLNK(info.st_mode) && !(in
 
 DWORD AttributesOf(int root, const std::string& relative, const struct stat& info, bool drive_root) {
   if (drive_root) return kDriveRoot;
+  const Fd fd = OpenForAttributes(root, relative, info);
+  return AttributesOfOpen(fd.Get(), info);
+}
+
+DWORD AttributesOfOpen(int fd, const struct stat& info) {
   DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (IsReadOnly(info)) attributes |= FILE_ATTRIBUTE_READONLY;
   DWORD stored = DefaultStored(info);
-  if (const Fd fd = OpenForAttributes(root, relative, info)) {
-    unsigned char bytes[4];
-    if (fgetxattr(fd.Get(), kStoredAttributes, bytes, sizeof bytes) == sizeof bytes)
-      stored = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24) & kStored;
-  }
+  unsigned char bytes[4];
+  if (fd >= 0 && fgetxattr(fd, kStoredAttributes, bytes, sizeof bytes) == sizeof bytes)
+    stored = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24) & kStored;
   attributes |= stored;
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
@@ -95,7 +102,11 @@ DWORD StoreAttributes(int root, const std::string& relative, DWORD attributes) {
     if (fstat(entry.Get(), &info) != 0) return ErrorFromErrno(errno);
   }
   const Fd fd = OpenForAttributes(root, relative, info);
-  if (!fd) return ERROR_ACCESS_DENIED;
+  return StoreAttributesOpen(fd.Get(), info, attributes);
+}
+
+DWORD StoreAttributesOpen(int fd, const struct stat& info, DWORD attributes) {
+  if (fd < 0) return ERROR_ACCESS_DENIED;
   // FILE_ATTRIBUTE_NORMAL counts only alone, and then clears everything.
   const DWORD wanted = attributes & (kStored | FILE_ATTRIBUTE_READONLY);
   const DWORD stored = wanted & kStored;
@@ -103,17 +114,19 @@ DWORD StoreAttributes(int root, const std::string& relative, DWORD attributes) {
   const mode_t mode = info.st_mode & 07777;
   const mode_t wanted_mode =
       (wanted & FILE_ATTRIBUTE_READONLY) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-  if (wanted_mode != mode && fchmod(fd.Get(), wanted_mode) != 0) return ErrorFromErrno(errno);
+  if (wanted_mode != mode && fchmod(fd, wanted_mode) != 0) return ErrorFromErrno(errno);
   if (stored == DefaultStored(info)) {
-    if (fremovexattr(fd.Get(), kStoredAttributes) != 0 && errno != ENODATA && errno != ENOTSUP)
+    if (fremovexattr(fd, kStoredAttributes) != 0 && errno != ENODATA && errno != ENOTSUP)
       return ErrorFromErrno(errno);
   } else {
     const unsigned char bytes[4] = {static_cast<unsigned char>(stored), static_cast<unsigned char>(stored >> 8),
                                     static_cast<unsigned char>(stored >> 16), static_cast<unsigned char>(stored >> 24)};
-    if (fsetxattr(fd.Get(), kStoredAttributes, bytes, sizeof bytes, 0) != 0) return ErrorFromErrno(errno);
+    if (fsetxattr(fd, kStoredAttributes, bytes, sizeof bytes, 0) != 0) return ErrorFromErrno(errno);
   }
   return 0;
 }
+
+DWORD DriveRootAttributes() { return kDriveRoot; }
 
 }  // namespace w32layer::files
 

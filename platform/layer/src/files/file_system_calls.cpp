@@ -24,10 +24,11 @@ DWORD Delete(LPCWSTR fileName) {
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
-  if (target.volume_root || target.IsDirectory()) return ERROR_ACCESS_DENIED;
+  // A link to a directory is a directory link, which DeleteFileW refuses as Windows does.
+  if (!target.IsFileEntry()) return ERROR_ACCESS_DENIED;
   if (path.trailing_separator) return ERROR_INVALID_NAME;
-  if (IsReadOnly(target.info)) return ERROR_ACCESS_DENIED;
-  // A link that leads out of the volume goes itself; what it points to is not touched.
+  // A link goes itself, whatever it leads to; its target's read-only bit is not its own.
+  if (!target.link && IsReadOnly(target.info)) return ERROR_ACCESS_DENIED;
   Fd parent;
   if (DWORD error = OpenParent(target, parent)) return error;
   if (unlinkat(parent.Get(), target.name.c_str(), 0) != 0) return ErrorFromErrno(errno);
@@ -46,6 +47,17 @@ DWORD MakeDirectory(LPCWSTR pathName) {
   return 0;
 }
 
+// The process holds its current directory open, and Windows refuses to remove a
+// directory in use.
+bool IsCurrentDirectory(const Target& target) {
+  WinPath current;
+  Target here;
+  const std::u16string text = CurrentDirectoryText();
+  if (ParsePath(text.c_str(), PathUse::Object, current) || Locate(current, here) || !here.IsDirectory())
+    return false;
+  return here.info.st_dev == target.info.st_dev && here.info.st_ino == target.info.st_ino;
+}
+
 DWORD RemoveDirectory(LPCWSTR pathName) {
   WinPath path;
   if (DWORD error = ParsePath(pathName, PathUse::Object, path)) return error;
@@ -53,14 +65,15 @@ DWORD RemoveDirectory(LPCWSTR pathName) {
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
   if (target.volume_root) return ERROR_ACCESS_DENIED;
+  // A file link is no directory (267); a dangling link counts as a file link.
   if (!target.IsDirectory()) return ERROR_DIRECTORY;
-  if (IsReadOnly(target.info)) return ERROR_ACCESS_DENIED;
+  if (!target.link && IsReadOnly(target.info)) return ERROR_ACCESS_DENIED;
+  if (!target.link && IsCurrentDirectory(target)) return ERROR_SHARING_VIOLATION;
   Fd parent;
   if (DWORD error = OpenParent(target, parent)) return error;
-  struct stat entry;
-  if (fstatat(parent.Get(), target.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
-  // A link to a directory is removed itself, as a directory link is on Windows.
-  const int flags = S_ISLNK(entry.st_mode) ? 0 : AT_REMOVEDIR;
+  // A link to a directory is removed itself, as a directory link is on Windows; the
+  // entry is looked at again, so that one that became a link meanwhile is not entered.
+  const int flags = IsLinkAt(parent.Get(), target.name) ? 0 : AT_REMOVEDIR;
   if (unlinkat(parent.Get(), target.name.c_str(), flags) != 0) return ErrorFromErrno(errno);
   return 0;
 }

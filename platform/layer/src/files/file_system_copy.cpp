@@ -13,6 +13,8 @@ using namespace w32layer::files;
 
 namespace {
 
+// Copies in chunks of 64 KiB; a fault injected at "CopyFileW.write" fails the nth chunk
+// before it is written, as a full disk would, with the chunks before it in place.
 DWORD CopyContents(int from, int to) {
   char buffer[1 << 16];
   for (;;) {
@@ -20,6 +22,7 @@ DWORD CopyContents(int from, int to) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return ErrorFromErrno(errno);
     if (got == 0) return 0;
+    if (auto fault = TakeFaultPoint("CopyFileW.write")) return *fault;
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
@@ -31,11 +34,8 @@ DWORD CopyContents(int from, int to) {
 
 DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
   WinPath from_path, to_path;
-  if (DWORD error = ParsePath(existingFileName, PathUse::Object, from_path)) return error;
-  if (DWORD error = ParsePath(newFileName, PathUse::Object, to_path)) return error;
   Target from;
-  if (DWORD error = Locate(from_path, from)) return error;
-  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
   if (from.link_error) return from.link_error;
   if (from.volume_root || from.IsDirectory()) return ERROR_ACCESS_DENIED;
   if (from_path.trailing_separator) return ERROR_INVALID_NAME;
@@ -62,7 +62,8 @@ DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
   if (!out) return -out.Get() == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(-out.Get());
 
   if (DWORD error = CopyContents(in.Get(), out.Get())) {
-    // A new target that could not be completed does not stay behind.
+    // A new target that could not be completed does not stay behind; an existing one was
+    // already cut short and keeps what was written, as on Windows.
     if (!to.exists) {
       const Fd parent(OpenBelow(to.root.Get(), to.parent, O_RDONLY | O_DIRECTORY));
       if (parent) unlinkat(parent.Get(), to.name.c_str(), 0);

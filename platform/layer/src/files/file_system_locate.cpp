@@ -47,6 +47,7 @@ DWORD Locate(const WinPath& path, Target& out) {
     out.exists = host.has_value();
     out.name = host ? *host : detail::Utf8(path.names[i]);
     if (!out.exists) break;
+    out.link = IsLinkAt(dir.Get(), out.name);
     const Fd entry(OpenBelow(out.root.Get(), out.Relative(), O_PATH));
     if (entry) {
       if (fstat(entry.Get(), &out.info) != 0) return ErrorFromErrno(errno);
@@ -57,6 +58,13 @@ DWORD Locate(const WinPath& path, Target& out) {
     }
   }
   return 0;
+}
+
+DWORD LocateSource(LPCWSTR source, LPCWSTR target, WinPath& source_path, WinPath& target_path, Target& found) {
+  if (DWORD error = ParsePath(source, PathUse::Object, source_path)) return error;
+  if (DWORD error = ParsePath(target, PathUse::Object, target_path)) return error;
+  if (DWORD error = Locate(source_path, found)) return error;
+  return found.exists ? 0 : ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace w32layer::files

@@ -1,4 +1,4 @@
-// Directory searches: FindFirstFileW, FindNextFileW, FindClose.
+// Directory searches: FindFirstFileW, FindFirstFileExW, FindNextFileW, FindClose.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@ struct Entry {
   std::u16string name;
   DWORD attributes;
   struct stat info;
+  DWORD reparse_tag;
 };
 
 // A search holds the matches of its pattern as they were when it began, in the order in
@@ -43,17 +44,22 @@ Searches& Live() {
   return searches;
 }
 
-Entry MakeEntry(int root, const std::string& relative, std::u16string name, bool drive_root) {
-  Entry entry{std::move(name), 0, {}};
+// `link`: the entry is a host symbolic link with this status of its own; it is listed as
+// the link, with the link's times and no size, as Windows lists a symbolic link.
+Entry MakeEntry(int root, const std::string& relative, std::u16string name, bool drive_root,
+                const struct stat* link = nullptr) {
+  Entry entry{std::move(name), 0, {}, 0};
+  struct stat followed {};
   const Fd fd(OpenBelow(root, relative, O_PATH));
-  if (!fd || fstat(fd.Get(), &entry.info) != 0) {
-    // A link that leads nowhere or out of the volume is listed as what it is.
-    const std::size_t slash = relative.rfind('/');
-    const std::string parent = slash == std::string::npos ? "" : relative.substr(0, slash);
-    const Fd dir(OpenBelow(root, parent, O_RDONLY | O_DIRECTORY));
-    const std::string leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    if (!dir || fstatat(dir.Get(), leaf.c_str(), &entry.info, AT_SYMLINK_NOFOLLOW) != 0) entry.info = {};
+  const bool reachable = fd && fstat(fd.Get(), &followed) == 0;
+  if (link) {
+    entry.info = *link;
+    entry.info.st_size = 0;
+    entry.attributes = LinkAttributes(reachable && S_ISDIR(followed.st_mode));
+    entry.reparse_tag = IO_REPARSE_TAG_SYMLINK;
+    return entry;
   }
+  if (reachable) entry.info = followed;
   entry.attributes = AttributesOf(root, relative, entry.info, drive_root);
   return entry;
 }
@@ -85,7 +91,10 @@ std::vector<Entry> Matches(const Target& dir, bool on_share, std::u16string_view
   if (fd) {
     for (const std::string& host : ListDirectory(fd.Get())) {
       std::u16string name = Utf16(host);
-      if (MatchesPattern(pattern, name)) named.push_back(MakeEntry(root, Join(here, host), std::move(name), false));
+      if (!MatchesPattern(pattern, name)) continue;
+      struct stat own;
+      const bool link = IsLinkAt(fd.Get(), host, &own);
+      named.push_back(MakeEntry(root, Join(here, host), std::move(name), false, link ? &own : nullptr));
     }
   }
   std::sort(named.begin(), named.end(), [](const Entry& a, const Entry& b) {
@@ -99,6 +108,7 @@ std::vector<Entry> Matches(const Target& dir, bool on_share, std::u16string_view
 void Fill(const Entry& entry, WIN32_FIND_DATAW& data) {
   std::memset(&data, 0, sizeof data);
   data.dwFileAttributes = entry.attributes;
+  data.dwReserved0 = entry.reparse_tag;
   data.ftCreationTime = FileTimeOf(entry.info.st_ctim);
   data.ftLastAccessTime = FileTimeOf(entry.info.st_atim);
   data.ftLastWriteTime = FileTimeOf(entry.info.st_mtim);
@@ -133,13 +143,7 @@ DWORD Begin(LPCWSTR fileName, std::vector<Entry>& entries) {
   return entries.empty() ? ERROR_FILE_NOT_FOUND : 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData) {
-  if (auto fault = Enter("FindFirstFileW", fileName, static_cast<const void*>(findFileData)))
-    return FailWith(*fault), INVALID_HANDLE_VALUE;
+HANDLE StartSearch(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData) {
   if (!findFileData) return FailWith(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
   Search* search = nullptr;
   const DWORD error = Guarded([&] {
@@ -156,6 +160,31 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData) 
   Fill(search->entries[0], *findFileData);
   Adjust(Resource::FindHandle, +1);
   return search;
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData) {
+  if (auto fault = Enter("FindFirstFileW", fileName, static_cast<const void*>(findFileData)))
+    return FailWith(*fault), INVALID_HANDLE_VALUE;
+  return StartSearch(fileName, findFileData);
+}
+
+HANDLE WINAPI FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevelId, LPVOID findFileData,
+                               FINDEX_SEARCH_OPS searchOp, LPVOID searchFilter, DWORD additionalFlags) {
+  if (auto fault = Enter("FindFirstFileExW", fileName, infoLevelId, findFileData, searchOp, searchFilter,
+                         Hex{additionalFlags}))
+    return FailWith(*fault), INVALID_HANDLE_VALUE;
+  // Both levels fill the same record: the layer's names have no short forms. Limiting to
+  // directories is advisory, and NTFS ignores it, as the layer does. Names are always
+  // matched without case.
+  const bool level_known = infoLevelId == FindExInfoStandard || infoLevelId == FindExInfoBasic;
+  const bool search_known = searchOp == FindExSearchNameMatch || searchOp == FindExSearchLimitToDirectories;
+  if (!level_known || !search_known || searchFilter || (additionalFlags & ~DWORD{FIND_FIRST_EX_LARGE_FETCH}))
+    return FailWith(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
+  return StartSearch(fileName, static_cast<LPWIN32_FIND_DATAW>(findFileData));
 }
 
 BOOL WINAPI FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findFileData) {

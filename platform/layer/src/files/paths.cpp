@@ -11,6 +11,7 @@ constexpr std::size_t kMaxName = 255;         // units in one name on an NTFS vo
 constexpr std::size_t kMaxVerbatim = 32767;   // units in a whole "\\?\" path
 constexpr std::size_t kMaxNewDirectory = 248; // MAX_PATH less room for an 8.3 name
 
+bool IsSearch(PathUse use) { return use == PathUse::Search || use == PathUse::ShellItem; }
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 char16_t Upper(char16_t letter) { return letter >= u'a' ? static_cast<char16_t>(letter - 32) : letter; }
@@ -33,7 +34,7 @@ DWORD CheckNames(const WinPath& path, PathUse use) {
   for (std::size_t i = 0; i < path.names.size(); ++i) {
     const std::u16string& name = path.names[i];
     const bool pattern =
-        use == PathUse::Search && i + 1 == path.names.size() && !path.trailing_separator;
+        IsSearch(use) && i + 1 == path.names.size() && !path.trailing_separator;
     // A search may ask for the "." and ".." entries themselves; no path goes through them.
     const bool dots = name == u"." || name == u"..";
     if (name.empty() || (dots && !pattern) || name.size() > kMaxName) return ERROR_INVALID_NAME;
@@ -71,7 +72,7 @@ void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
       if (!out.names.empty()) out.names.pop_back();
       continue;
     }
-    if (last && !(use == PathUse::Search && HasWildcard(name))) {
+    if (last && !(IsSearch(use) && HasWildcard(name))) {
       while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
       if (name.empty()) {
         trailing = true;  // "C:\dir\.." less its dots is "C:\dir\"
@@ -90,6 +91,7 @@ DWORD Finish(WinPath& out, PathUse use, std::size_t prefix_length) {
   // Ordinary paths are limited to MAX_PATH, with its terminator, as on Windows without
   // the long-path opt-in; a new directory to less.
   const std::size_t length = out.Text().size() + prefix_length;
+  if (use == PathUse::ShellItem) return 0;  // the shell measures its paths itself
   if (use == PathUse::NewDirectory && length >= kMaxNewDirectory) return ERROR_FILENAME_EXCED_RANGE;
   if (length >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
   return 0;

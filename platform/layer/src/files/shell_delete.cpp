@@ -21,6 +21,11 @@ static_assert(sizeof(SHFILEOPSTRUCTW) == 56 && offsetof(SHFILEOPSTRUCTW, fFlags)
 constexpr int kRootDirectory = 0x74;  // a drive's or share's root
 constexpr int kCancelled = 0x75;      // cancelled by the user
 constexpr int kInvalidFiles = 0x7C;   // no usable source list
+// Paths of MAX_PATH units or more, in their ordinary form, are refused before anything
+// is deleted: a name of the list (DE_FILENAMETOOLONG), a path inside a tree that would
+// be deleted (DE_PATHTOODEEP, "the path exceeds or would exceed MAX_PATH").
+constexpr int kPathTooDeep = 0x79;
+constexpr int kFileNameTooLong = 0x81;
 
 // The list for the trace, as a C literal: every unit up to and including the zero that
 // ends the list, zeros as \0, so that the terminators can be counted.
@@ -51,11 +56,31 @@ std::vector<std::u16string> Names(PCZZWSTR list) {
   return names;
 }
 
-// An entry to delete: its name in a directory that is held open.
+// An entry to delete: its name in a directory that is held open, and its ordinary path.
 struct Doomed {
   std::shared_ptr<Fd> parent;
   std::string name;
+  std::u16string path;
 };
+
+std::u16string Join(const std::u16string& directory, const std::string& name) {
+  return directory + (directory.ends_with(u'\\') ? u"" : u"\\") + Utf16(name);
+}
+
+// 0, or kPathTooDeep when a path below `name` (a directory, never entered through a link)
+// reaches MAX_PATH.
+int CheckDepth(int parent, const std::string& name, const std::u16string& path) {
+  struct stat info;
+  if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  const Fd dir(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) return 0;  // the deletion will report it
+  for (const std::string& entry : ListDirectory(dir.Get())) {
+    const std::u16string below = Join(path, entry);
+    if (below.size() >= MAX_PATH) return kPathTooDeep;
+    if (int result = CheckDepth(dir.Get(), entry, below)) return result;
+  }
+  return 0;
+}
 
 std::shared_ptr<Fd> OpenDirectory(const Target& target, const std::string& relative) {
   return std::make_shared<Fd>(OpenBelow(target.root.Get(), relative, O_RDONLY | O_DIRECTORY));
@@ -78,6 +103,7 @@ int CollectMatches(WinPath path, FILEOP_FLAGS flags, std::vector<Doomed>& doomed
   const auto parent = OpenDirectory(dir, dir.Relative());
   if (!*parent) return static_cast<int>(ErrorFromErrno(-parent->Get()));
   bool matched = false;
+  const std::u16string here = path.Text();
   for (const std::string& host : ListDirectory(parent->Get())) {
     if (!MatchesPattern(pattern, Utf16(host))) continue;
     matched = true;
@@ -86,26 +112,31 @@ int CollectMatches(WinPath path, FILEOP_FLAGS flags, std::vector<Doomed>& doomed
         fstatat(parent->Get(), host.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
     // Directories stay when only files are asked for, or no descent into directories.
     if (directory && (flags & (FOF_FILESONLY | FOF_NORECURSION))) continue;
-    doomed.push_back({parent, host});
+    std::u16string entry = Join(here, host);
+    if (entry.size() >= MAX_PATH) return kPathTooDeep;
+    doomed.push_back({parent, host, std::move(entry)});
   }
   return matched ? 0 : ERROR_FILE_NOT_FOUND;
 }
 
 int Collect(const std::u16string& item, FILEOP_FLAGS flags, std::vector<Doomed>& doomed) {
   WinPath path;
-  if (DWORD error = ParsePath(item.c_str(), PathUse::Search, path)) return static_cast<int>(error);
+  if (DWORD error = ParsePath(item.c_str(), PathUse::ShellItem, path)) return static_cast<int>(error);
   if (path.names.empty()) return kRootDirectory;
+  if (path.Text().size() >= MAX_PATH) return kFileNameTooLong;
   if (HasWildcard(path.names.back())) return CollectMatches(std::move(path), flags, doomed);
   Target target;
   if (DWORD error = Locate(path, target)) return static_cast<int>(error);
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
   // Without recursion a directory goes only when there is nothing in it.
-  if ((flags & FOF_NORECURSION) && target.IsDirectory() && !IsEmptyDirectory(target))
+  // A link goes as itself, whatever it leads to.
+  if ((flags & FOF_NORECURSION) && !target.link && target.IsDirectory() && !IsEmptyDirectory(target))
     return ERROR_DIR_NOT_EMPTY;
   const auto parent = OpenDirectory(target, target.parent);
   if (!*parent) return static_cast<int>(ErrorFromErrno(-parent->Get()));
   // A file named in the list goes just like a directory.
-  doomed.push_back({parent, target.name});
+  path.trailing_separator = false;
+  doomed.push_back({parent, target.name, path.Text()});
   return 0;
 }
 
@@ -116,6 +147,8 @@ int Delete(SHFILEOPSTRUCTW& operation) {
   std::vector<Doomed> doomed;
   for (const auto& item : items)
     if (int result = Collect(item, operation.fFlags, doomed)) return result;
+  for (const Doomed& entry : doomed)
+    if (int result = CheckDepth(entry.parent->Get(), entry.name, entry.path)) return result;
   // The shell asks unless told not to, with an owner window or without one.
   if (!(operation.fFlags & FOF_NOCONFIRMATION) && !AskDeleteConfirmation()) {
     operation.fAnyOperationsAborted = TRUE;

@@ -176,6 +176,15 @@ std::optional<DWORD> TakeFault(std::string_view function) {
   return result;
 }
 
+std::optional<DWORD> TakeFaultPoint(std::string_view point) {
+  auto& f = Faults();
+  std::lock_guard lock(f.mutex);
+  std::optional<DWORD> result;
+  for (auto& fault : f.faults)
+    if (fault.function == point && ++fault.seen == fault.nth && !result) result = fault.error;
+  return result;
+}
+
 void RunHooks(std::string_view function) {
   std::vector<std::function<void()>> due;
   {

@@ -21,6 +21,9 @@ void Record(std::string line);
 void RunHooks(std::string_view function);
 // Counts a call of the function and answers the error it must fail with, if any.
 std::optional<DWORD> TakeFault(std::string_view function);
+// The same for a named point inside a call ("CopyFileW.write"), which is no call of its
+// own: it is not traced, and a fault of kAnyCall does not count it.
+std::optional<DWORD> TakeFaultPoint(std::string_view point);
 void Adjust(Resource resource, long delta);
 
 // The handles of the two modules the layer knows: the main module's (whose string table

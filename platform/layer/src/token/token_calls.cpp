@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "file_handles.h"
 #include "registry_internal.h"
 #include "token_state.h"
 
@@ -210,6 +211,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
         return TRUE;
       }
     }
+    if (files::CloseFileHandle(object)) return TRUE;
     // Registry keys are kernel handles too (the predefined keys are not).
     std::lock_guard lock(RegistryMutex());
     if (RemoveKeyHandle(object)) return TRUE;

@@ -1,0 +1,60 @@
+// File handles: what CreateFileW opened, kept in a table of kernel handles, and what the
+// calls on a handle share.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "file_system.h"
+
+namespace w32layer::files {
+
+// One open file or directory. Everything but the deletion mark is fixed at the open.
+struct OpenFile {
+  Fd fd;               // the object itself, held open: its identity whatever its name
+  bool data = false;   // fd reads and writes (else O_PATH, or a directory)
+  Fd root;             // the volume's host directory
+  std::string root_host;  // ... and its host path, to find the entry below it
+  WinPath volume;      // the volume's drive or server and share; no names
+  DWORD rights = 0;    // the access granted, generic rights mapped
+  bool directory = false;
+  bool link = false;         // a symbolic link opened as itself
+  bool volume_root = false;  // the root of its volume
+  struct stat opened {};     // the status at the open: the object's identity
+  std::atomic<bool> delete_pending{false};
+};
+
+// The rights a handle gets for the desired access, generic rights mapped.
+DWORD FileRights(DWORD desired);
+
+// Hands out a new kernel handle for an opened file.
+HANDLE AddFileHandle(std::unique_ptr<OpenFile> file);
+// The open file behind a handle, or null when it is no file handle.
+std::shared_ptr<OpenFile> FindFileHandle(HANDLE handle);
+// Runs the work of a call on the open file behind a handle (ERROR_INVALID_HANDLE when
+// there is none) and reports its result the way BOOL calls do.
+template <class Work>
+BOOL OnFileHandle(HANDLE handle, Work&& work) noexcept {
+  const std::shared_ptr<OpenFile> file = FindFileHandle(handle);
+  if (!file) return detail::FailWith(ERROR_INVALID_HANDLE);
+  if (DWORD error = Guarded([&] { return work(*file); })) return detail::FailWith(error);
+  return TRUE;
+}
+
+// Closes a file handle (an entry marked for deletion goes): false when it is none.
+bool CloseFileHandle(HANDLE handle);
+
+// The host path a descriptor refers to, as the kernel names it.
+std::optional<std::string> HostPathOf(int fd);
+
+// Where the object is now, below its volume root, with the host's '/' ("" for the root
+// itself); 0, or 2 when it is gone or no longer below the root.
+DWORD PlaceOf(const OpenFile& file, std::string& relative);
+
+// A handle in the trace, as the kernel's other handles are shown.
+std::string HandleArg(HANDLE handle);
+
+}  // namespace w32layer::files
