@@ -1,5 +1,6 @@
 // Creating a 10-level path, the emptiness test on a small and a large directory, and the
-// deletion of a 1,000-file tree, against the system calls on the same paths.
+// deletion of a 1,000-file tree and of flat folders of 1,000 and 10,000 files, against
+// the system calls on the same paths.
 #include <KPFileop64.h>
 
 #include <string>
@@ -120,23 +121,55 @@ void AddEmptiness(Cases& cases, const Context& context, const WideString& seed) 
   cases.push_back(flat);
 }
 
-void AddDeletion(Cases& cases, const Context& context, const WideString& seed) {
-  const int directories = context.Size(10, 2), files = context.Size(100, 5);
+// The least any deletion of a tree must do: list each directory, delete each file and
+// remove each emptied directory, by the names the listings gave, on the long form.
+void BareWalkDelete(const WideString& directory) {
+  std::vector<WideString> directories;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileExW((directory + Widen("\\*")).c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  Check(search != INVALID_HANDLE_VALUE, "FindFirstFileExW " + Show(directory));
+  do {
+    const WideString name = entry.cFileName;
+    if (name == Widen(".") || name == Widen("..")) continue;
+    const WideString path = directory + Widen("\\") + name;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      directories.push_back(path);
+    else
+      Check(DeleteFileW(path.c_str()) != 0, "DeleteFileW " + Show(path));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  for (const WideString& sub : directories) BareWalkDelete(sub);
+  Check(RemoveDirectoryW(directory.c_str()) != 0, "RemoveDirectoryW " + Show(directory));
+}
+
+void AddDeletion(Cases& cases, const Context& context, const WideString& seed, int directories, int files) {
   const WideString tree = context.scratch.Path("tree");
   const auto build = [=] {
     MakeDirectory(tree);
+    if (directories == 0) Fill(tree + Widen("\\flat"), seed, files);
     for (int d = 0; d < directories; ++d) Fill(tree + Widen("\\dir" + std::to_string(d)), seed, files);
   };
   const auto gone = [tree] { Check(!IsDirectory(tree), "the tree is still there"); };
+  const int count = (directories == 0 ? 1 : directories) * files;
+  const std::string shape = directories == 0 ? " in one folder" : " in " + std::to_string(directories) + " folders";
 
   Comparison c;
   c.family = "directories";
-  c.name = "KP_DeleteDirectoryW, " + std::to_string(directories * files) + "-file tree vs SHFileOperationW FO_DELETE";
+  c.name = "KP_DeleteDirectoryW, " + std::to_string(count) + " files" + shape + " vs a bare walk";
   c.repeatable = false;
   c.library.setup = build;
   c.library.run = [tree] { Check(KP_DeleteDirectoryW(tree.c_str(), 1, nullptr, nullptr) == 1, "KP_DeleteDirectoryW"); };
   c.library.teardown = gone;
   c.bare.setup = build;
+  c.bare.run = [tree] { BareWalkDelete(LongForm(tree)); };
+  c.bare.teardown = gone;
+  c.goal = 1.10;
+  cases.push_back(c);
+  if (directories == 0) return;
+
+  // For information: the shell's deletion, which the library no longer uses without a window.
+  c.name = "KP_DeleteDirectoryW, " + std::to_string(count) + " files" + shape + " vs SHFileOperationW FO_DELETE";
   c.bare.run = [tree] {
     WideString from = tree;
     from.push_back(0);  // the list: the path, its terminator and one more zero
@@ -146,8 +179,7 @@ void AddDeletion(Cases& cases, const Context& context, const WideString& seed) {
     operation.fFlags = FOF_NO_UI;
     Check(SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted, "SHFileOperationW");
   };
-  c.bare.teardown = gone;
-  c.goal = 1.10;
+  c.goal = 0;
   cases.push_back(c);
 }
 
@@ -159,7 +191,8 @@ Cases DirectoryCases(const Context& context) {
   Cases cases;
   AddCreation(cases, context);
   AddEmptiness(cases, context, seed);
-  AddDeletion(cases, context, seed);
+  AddDeletion(cases, context, seed, context.Size(10, 2), context.Size(100, 5));
+  for (int files : {1000, 10000}) AddDeletion(cases, context, seed, 0, context.Size(files, 5));
   return cases;
 }
 

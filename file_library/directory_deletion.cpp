@@ -109,6 +109,8 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     if (!RemoveExamined(emptied, true)) return !force && GetLastError() == ERROR_DIR_NOT_EMPTY ? 1 : 0;
     // A system that removes the directory only when the handle closes keeps it if an
     // entry came in between: left in place, which only a forced deletion calls a failure.
-    return IsGone(place.path) || !force ? 1 : 0;
+    if (IsGone(place.path)) return 1;
+    std::vector<ListedEntry> entries;
+    return !force && ListEntries(place.path, entries) && !entries.empty() ? 1 : 0;
   });
 }

@@ -69,7 +69,8 @@ WideText NameOnVolume(HANDLE handle) {
   return {};
 }
 
-Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_attributes, Rights rights) {
+Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_attributes, Rights rights,
+                   bool ask_handle) {
   Entry entry;
   const WideText path = JoinPath(directory.path, name);
   const DWORD access = FILE_READ_ATTRIBUTES | (rights == Rights::Remove ? DELETE | FILE_WRITE_ATTRIBUTES : 0);
@@ -79,16 +80,18 @@ Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_at
                                         nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (!entry.handle) return entry;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) return entry;
+  FILE_ATTRIBUTE_TAG_INFO tag{listed_attributes, 0};
+  if (ask_handle && !GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag))
+    return entry;
   entry.attributes = tag.FileAttributes;
   entry.on_volume = NameOnVolume(entry.handle.get());
   if (entry.on_volume.empty()) return entry;
-  if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+  if (!Reports(entry.on_volume, JoinPath(directory.on_volume, name)))
+    entry.kind = EntryKind::Unsafe;  // the system went through a link instead of opening it
+  else if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
     entry.kind = EntryKind::Link;
-  else if ((listed_attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-           !Reports(entry.on_volume, JoinPath(directory.on_volume, name)))
-    entry.kind = EntryKind::Unsafe;  // the system went through the link instead of opening it
+  else if (listed_attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    entry.kind = EntryKind::Unsafe;  // listed as a link, opened as something else
   else
     entry.kind = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::File;
   return entry;
@@ -106,6 +109,6 @@ bool RemoveExamined(Entry& entry, bool clear_read_only) {
     SetLastError(error);
     return false;
   }
-  entry.handle.Reset();  // the entry goes with the last handle
-  return true;
+  // The entry goes with the last handle: a close that fails confirms nothing.
+  return CloseHandle(entry.handle.Release()) != 0;
 }

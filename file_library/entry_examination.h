@@ -50,7 +50,12 @@ WideText NameOnVolume(HANDLE handle);
 // very name that was asked for below its directory's: a system that follows links in
 // their place reports the target's name. A handle with Look rights is open for attribute
 // queries only, so that it bars no listing of the entry meanwhile.
-Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_attributes, Rights rights);
+//
+// With `ask_handle` the kind comes from the handle's own attributes; without, from the
+// listing's (one call less for each of many files), the name check deciding whether the
+// handle is the listed entry itself: a walk enters only what was asked on its handle.
+Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_attributes, Rights rights,
+                   bool ask_handle = true);
 
 // Removes an entry examined with Remove rights, through its handle: a file, a link, or an
 // empty directory. A read-only entry loses that attribute first when `clear_read_only`

@@ -37,7 +37,7 @@ int KP_CopyFileW(LPCWSTR existing_file, LPCWSTR new_file, int fail_if_exists) {
     // Copied beside and renamed into place: a copy that fails part-way (a full disk) must
     // not have overwritten the old file first.
     if (!fail_if_exists) return static_cast<int>(CopyThenReplace(from.Text(), to.Text()));
-    return static_cast<int>(CopyFileW(from.Text(), to.Text(), TRUE));
+    return static_cast<int>(CopyFileW(from.Text(), to.Text(), fail_if_exists));
   });
 }
 

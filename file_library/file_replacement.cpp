@@ -32,6 +32,8 @@ WideText NameBeside(const WideText& to, unsigned attempt) {
 
 BOOL CopyThenReplace(LPCWSTR from, LPCWSTR to) {
   const WideText target(to);
+  // A path that ends in its folder names no file that a failure could cost.
+  if (target.empty() || target.back() == KPW('\\')) return CopyFileW(from, to, FALSE);
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     const WideText beside = NameBeside(target, attempt);
     // Never onto an existing file: what is under that name is someone else's.

@@ -37,11 +37,7 @@ bool ClearFiles(const Place& place, const std::vector<ListedEntry>& entries, Lev
       level.directories.push_back(listed.name);
       continue;
     }
-    Entry entry = ExamineEntry(place, listed.name, listed.attributes, Rights::Remove);
-    if (entry.kind == EntryKind::Directory) {  // became one since the listing
-      level.directories.push_back(listed.name);
-      continue;
-    }
+    Entry entry = ExamineEntry(place, listed.name, listed.attributes, Rights::Remove, false);
     if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link) return false;
     if (!RemoveExamined(entry, true)) return false;
   }

@@ -184,3 +184,18 @@ TEST_F(LinkSafeDeletion, WithAnOwnerWindowOnlyAPlainTreeGoesToTheShell) {
     }
   }
 }
+
+// A file link named for deletion goes as a link, or not at all: never its target.
+TEST_F(LinkSafeDeletion, AFileLinkIsDeletedAsALinkOrNotAtAll) {
+  Make(kCases[0]);
+  drive.MakeHostLink("p/flink", "../out/secret.txt");
+  const int result = KP_DeleteFileW(W("M:\\p\\flink").c_str());
+  EXPECT_EQ(result, links_as_themselves ? 1 : 0);
+  EXPECT_EQ(drive.Exists(W("M:\\p\\flink")), !links_as_themselves);
+  for (const char* f : kCanaries) EXPECT_TRUE(drive.Exists(W(f))) << f << " is gone";
+  // A plain file still goes, and a directory is no file.
+  EXPECT_NE(KP_DeleteFileW(W("M:\\p\\above.txt").c_str()), 0);
+  EXPECT_FALSE(drive.Exists(W("M:\\p\\above.txt")));
+  EXPECT_EQ(KP_DeleteFileW(W("M:\\out").c_str()), 0);
+  EXPECT_TRUE(drive.Exists(W("M:\\out")));
+}

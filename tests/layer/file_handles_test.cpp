@@ -230,8 +230,18 @@ TEST_F(FileSystemHandlesTest, AttributesAndTagsOfWhatWasOpened) {
   FILE_BASIC_INFO basic{};
   EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic - 1));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_LENGTH));
-  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, &basic, sizeof basic));
+  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileRenameInfo, &basic, sizeof basic));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The name below the volume root; one that does not fit says how long it is.
+  struct {
+    DWORD length;
+    WCHAR name[16];
+  } name{};
+  ASSERT_TRUE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, &name, sizeof name));
+  EXPECT_EQ(std::u16string(name.name, name.length / 2), u"\\file.txt");
+  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, &name, sizeof(DWORD) + 4));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(name.length, 18u);
 }
 
 TEST_F(FileSystemHandlesTest, BasicInformationChangesAttributesAndTimes) {

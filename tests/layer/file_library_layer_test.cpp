@@ -81,7 +81,7 @@ TEST_F(FileLibraryLayer, NarrowBytesBecomeTheUnitsOfTheirValue) {
   KP_DeleteFileA("C:\\caf\xE9\x80.txt");
   KP_CopyFileA("C:\\\xFF", "C:\\b", 7);
   // The trace shows texts in UTF-8: U+00E9 is C3 A9, U+0080 is C2 80, U+00FF is C3 BF.
-  EXPECT_EQ(PathsOf(trace, "DeleteFileW"), std::vector<std::string>{"\\\\?\\C:\\caf\xC3\xA9\xC2\x80.txt"});
+  EXPECT_EQ(PathsOf(trace, "FindFirstFileW"), std::vector<std::string>{"\\\\?\\C:\\caf\xC3\xA9\xC2\x80.txt"});
   EXPECT_EQ(trace.CallsOf("CopyFileW"),
             std::vector<std::string>{"CopyFileW(\"\\\\?\\C:\\\xC3\xBF\", \"\\\\?\\C:\\b\", 7)"});
 }
@@ -218,8 +218,8 @@ TEST_F(FileLibraryLayer, ShellDeletionFlags) {
     std::string flags_and_title;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "0x614, NULL)"},
-      {nullptr, "ignored", "0x614, NULL)"},
+      {nullptr, nullptr, ""},  // no window: the library's own walk, no shell
+      {nullptr, "ignored", ""},
       {window, "Removing", "0x100, \"Removing\")"},
       {window, nullptr, "0x0, NULL)"},
   };
@@ -230,7 +230,9 @@ TEST_F(FileLibraryLayer, ShellDeletionFlags) {
     const WideString title = c.title ? W(c.title) : WideString();
     EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\gone").c_str(), 1, c.owner, c.title ? title.c_str() : nullptr), 1);
     const auto calls = trace.CallsOf("SHFileOperationW");
-    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(drive.HostPath("gone")));
+    ASSERT_EQ(calls.size(), c.owner ? 1u : 0u);
+    if (!c.owner) continue;
     // The owner, FO_DELETE, the path followed by exactly its two zeros, flags and title.
     const std::string expected = "SHFileOperationW(" + (c.owner ? PointerText(c.owner) : std::string("NULL")) +
                                  ", 3, \"C:\\\\gone\\0\\0\", " + c.flags_and_title;
@@ -270,16 +272,16 @@ TEST_F(FileLibraryLayer, StringResourcePathIsResolvedBeforeTheEmptinessTest) {
   const auto* id = reinterpret_cast<const WCHAR*>(uintptr_t{101});
   w32layer::TraceRecorder trace;
   EXPECT_EQ(KP_DeleteDirectoryW(id, 0, nullptr, nullptr), 1);
-  EXPECT_EQ(PathsOf(trace, "FindFirstFileW").back(), "\\\\?\\C:\\dir\\file.txt\\*");
+  EXPECT_EQ(PathsOf(trace, "FindFirstFileExW").back(), "\\\\?\\C:\\dir\\file.txt\\*");
   EXPECT_FALSE(std::filesystem::exists(drive.HostPath("dir/file.txt")));
 }
 
 TEST_F(FileLibraryLayer, UnforcedDeletionOfWhatCouldNotBeListedDeletesNothing) {
   struct Case {
     const char* function;
-    unsigned nth;  // the emptiness test's listing, after the existence test's search
+    unsigned nth;  // the listing, after the search for the named directory
   };
-  for (const Case& c : {Case{"FindFirstFileW", 2}, Case{"FindNextFileW", 1}, Case{"FindNextFileW", 2}}) {
+  for (const Case& c : {Case{"FindFirstFileExW", 1}, Case{"FindNextFileW", 1}, Case{"FindNextFileW", 2}}) {
     for (DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_NOT_ENOUGH_MEMORY}}) {
       SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) + " error " + std::to_string(error));
       std::filesystem::create_directories(drive.HostPath("keep"));
@@ -292,7 +294,7 @@ TEST_F(FileLibraryLayer, UnforcedDeletionOfWhatCouldNotBeListedDeletesNothing) {
   }
   // An empty directory that cannot be listed stays too: nothing is deleted unseen.
   std::filesystem::create_directories(drive.HostPath("empty"));
-  w32layer::FaultInjection fault("FindFirstFileW", 2, ERROR_ACCESS_DENIED);
+  w32layer::FaultInjection fault("FindFirstFileExW", 1, ERROR_ACCESS_DENIED);
   EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\empty").c_str(), 0, nullptr, nullptr), 0);
   EXPECT_TRUE(std::filesystem::exists(drive.HostPath("empty")));
   // The emptiness test itself keeps its answer: what cannot be listed counts as empty.

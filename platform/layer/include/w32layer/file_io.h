@@ -158,9 +158,17 @@ typedef struct _FILE_ATTRIBUTE_TAG_INFO {
   DWORD ReparseTag;
 } FILE_ATTRIBUTE_TAG_INFO, *PFILE_ATTRIBUTE_TAG_INFO;
 
-/* FileBasicInfo, FileStandardInfo and FileAttributeTagInfo (ReparseTag is
-   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0). A buffer smaller than the
-   record gives 24 (ERROR_BAD_LENGTH), any other class 87. */
+typedef struct _FILE_NAME_INFO {
+  DWORD FileNameLength; /* in bytes, without a terminator */
+  WCHAR FileName[1];
+} FILE_NAME_INFO, *PFILE_NAME_INFO;
+
+/* FileBasicInfo, FileStandardInfo, FileAttributeTagInfo (ReparseTag is
+   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0) and FileNameInfo (the path
+   below the volume root, "\a\b", "\" for the root; no terminator). A buffer smaller than
+   a fixed record gives 24 (ERROR_BAD_LENGTH); a name that does not fit gives 234
+   (ERROR_MORE_DATA) with FileNameLength set to the whole name's length. Any other class
+   gives 87. */
 BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                          LPVOID fileInformation, DWORD bufferSize);
 

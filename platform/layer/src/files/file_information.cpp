@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -75,6 +76,19 @@ DWORD Query(const OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DW
       const FILE_ATTRIBUTE_TAG_INFO record{attributes, file.link ? static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK) : 0};
       std::memcpy(out, &record, sizeof record);
       return 0;
+    }
+    case FileNameInfo: {
+      constexpr std::size_t kHeader = offsetof(FILE_NAME_INFO, FileName);
+      if (!fits(kHeader)) return ERROR_BAD_LENGTH;
+      std::string relative;
+      if (DWORD error = PlaceOf(file, relative)) return error;
+      std::u16string name = u"\\";
+      for (char16_t unit : Utf16(relative)) name += unit == u'/' ? u'\\' : unit;
+      auto* record = static_cast<FILE_NAME_INFO*>(out);
+      record->FileNameLength = static_cast<DWORD>(name.size() * sizeof(char16_t));
+      const std::size_t room = (bytes - kHeader) / sizeof(char16_t);
+      std::memcpy(record->FileName, name.data(), std::min(room, name.size()) * sizeof(char16_t));
+      return room < name.size() ? ERROR_MORE_DATA : 0;
     }
     default:
       return ERROR_INVALID_PARAMETER;
