@@ -9,7 +9,11 @@
  * form "\\?\C:\..." or "\\?\UNC\server\share\...", so they must be absolute, with
  * backslashes and without "." or ".." parts; a path already in that form is taken as it
  * is. The results are the system's own (nonzero for success). KP_CopyFile with a nonzero
- * fail_if_exists refuses an existing target. A read-only file is not deleted.
+ * fail_if_exists refuses an existing target; with 0 it copies to a new name beside the
+ * target and renames that into place when complete, so a failed copy leaves the old
+ * target as it was and nothing beside it. KP_DeleteFile removes a link as a link, never
+ * its target, or (where the system cannot open a link as itself) not at all. A
+ * read-only file is not deleted.
  * KP_FileExist answers 0 when the system reports the file or a directory on its way
  * missing or calls the name invalid, and for a null path; otherwise 1 (also for a
  * directory, and for access denied). KP_FileExistW asks again in the extended-length
@@ -26,19 +30,31 @@
  *    every creation succeeded; 0 also when the whole path exists already. Directories
  *    created before a failing one stay. A path not in the extended-length form with a
  *    "." or ".." part, or a part ending in a full stop or a space, is refused with 0 and
- *    nothing is created: the system would read such a name otherwise.
+ *    nothing is created: the system would read such a name otherwise. So is a path with
+ *    '*' or '?' in any part.
  *  - KP_IsDirEmpty: 1 when no entry's name begins with anything but '.', and also when
  *    the path cannot be listed (missing, a file); 0 when not empty or the listing failed.
- *  - KP_DeleteDirectory deletes a directory with its contents through the shell (not to
- *    the recycle bin). With force 0 a directory that is not empty is left in place and
- *    the result is still 1. Without an owner window no dialog is shown; with one, the
- *    shell may ask and show progress, with the title when one is given. Returns 0 and
- *    deletes nothing for an empty path, a pattern, a path that is not a directory, a
- *    relative path, a drive or share root ("M:\", "M:", "\\server\share", also in the
- *    extended-length form), a path not in that form with a "." or ".." part or a part
- *    ending in a full stop or a space, and with force 0 when the emptiness listing cannot
- *    be begun or breaks off; 0 also when the shell fails or the user cancels. The wide
- *    path may be a string-resource number. The narrow form refuses an empty title.
+ *  - KP_DeleteDirectory deletes a directory with its contents (not to the recycle bin);
+ *    a result of 1 means it is gone, or, with force 0, left in place. Without an owner
+ *    window the library walks the tree itself, in the extended-length form (any depth),
+ *    opening each entry as itself and removing it through that handle: a link or
+ *    reparse point is removed as a link and never entered, and where the system cannot
+ *    open a link as itself the deletion stops there with 0. A name that would not stay
+ *    one path component stops it too. Read-only entries are deleted. The first entry
+ *    that cannot be removed ends it with 0. With force 0 one listing decides: an entry
+ *    whose name does not begin with '.' leaves the directory in place (result 1);
+ *    otherwise the dot entries go, then the directory, which the system keeps (result 1)
+ *    if something appeared meanwhile. With an owner window the shell deletes, with its
+ *    dialogs and the title when one is given, but only a tree walked first and found
+ *    free of links, of paths of MAX_PATH characters or more, and of names the Win32
+ *    rules read otherwise (trailing full stop or space, device names); any other tree is
+ *    refused with 0 and nothing is deleted. Returns 0 and deletes nothing for an empty
+ *    path, a pattern, a path that is not a directory, a relative path, a drive or share
+ *    root ("M:\", "M:", "\\server\share", also in the extended-length form), a path not
+ *    in that form with a "." or ".." part or a part ending in a full stop or a space,
+ *    and with force 0 when the listing cannot be begun or breaks off; 0 also when the
+ *    shell fails or the user cancels. The wide path may be a string-resource number.
+ *    The narrow form refuses an empty title.
  *
  * Known folders: KP_EnumerateKnownFoldersW calls back once per known folder that has a
  * path, with its canonical name and its path; the names without "X86" give the native
