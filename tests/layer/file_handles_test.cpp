@@ -230,7 +230,7 @@ TEST_F(FileSystemHandlesTest, AttributesAndTagsOfWhatWasOpened) {
   FILE_BASIC_INFO basic{};
   EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic - 1));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_LENGTH));
-  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, &basic, sizeof basic));
+  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileStreamInfo, &basic, sizeof basic));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
@@ -382,6 +382,20 @@ TEST_F(FileSystemHandlesTest, FinalPathOfWhatTheHandleRefersTo) {
     Opened entry = Open(c.path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, c.flags);
     ASSERT_TRUE(entry);
     EXPECT_EQ(FinalPath(entry.Get(), c.final_flags), c.expected);
+  }
+  // The name on the volume: below the drive, or with server and share; a small record
+  // learns the bytes it needs.
+  for (const auto& [path, expected] : {std::pair{u"c:\\dir\\file.txt", u"\\Dir\\File.txt"},
+                                       std::pair{u"\\\\SERVER\\share\\sub\\x.txt", u"\\SERVER\\share\\Sub\\x.txt"}}) {
+    SCOPED_TRACE(Show(path));
+    Opened entry = Open(path, FILE_READ_ATTRIBUTES);
+    DWORD record[16] = {};
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(record);
+    ASSERT_TRUE(GetFileInformationByHandleEx(entry.Get(), FileNameInfo, name, sizeof record));
+    EXPECT_EQ(WideString(name->FileName, name->FileNameLength / sizeof(WCHAR)), expected);
+    EXPECT_FALSE(GetFileInformationByHandleEx(entry.Get(), FileNameInfo, name, sizeof(FILE_NAME_INFO)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(name->FileNameLength, WideString(expected).size() * sizeof(WCHAR));
   }
   // The return convention: the length, or the room needed with the terminator.
   Opened file = Open(u"C:\\Dir\\File.txt", FILE_READ_ATTRIBUTES);

@@ -153,14 +153,24 @@ typedef struct _FILE_DISPOSITION_INFO {
   BOOLEAN DeleteFile;
 } FILE_DISPOSITION_INFO, *PFILE_DISPOSITION_INFO;
 
+/* FileNameLength counts bytes; the name has no terminator. */
+typedef struct _FILE_NAME_INFO {
+  DWORD FileNameLength;
+  WCHAR FileName[1];
+} FILE_NAME_INFO, *PFILE_NAME_INFO;
+
 typedef struct _FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
 } FILE_ATTRIBUTE_TAG_INFO, *PFILE_ATTRIBUTE_TAG_INFO;
 
-/* FileBasicInfo, FileStandardInfo and FileAttributeTagInfo (ReparseTag is
-   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0). A buffer smaller than the
-   record gives 24 (ERROR_BAD_LENGTH), any other class 87. */
+/* FileBasicInfo, FileStandardInfo, FileNameInfo and FileAttributeTagInfo (ReparseTag is
+   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0). FileNameInfo gives the
+   path below the volume where the object is now, "\dir\name" ("\" for the root), in the
+   stored spelling, and "\server\share\dir\name" on a share; a name that does not fit
+   gives 234 (ERROR_MORE_DATA) with FileNameLength set to the bytes needed and as much of
+   the name as fits. A buffer smaller than the fixed part of the record gives 24
+   (ERROR_BAD_LENGTH), any other class 87. */
 BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                          LPVOID fileInformation, DWORD bufferSize);
 

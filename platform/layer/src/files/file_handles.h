@@ -54,6 +54,9 @@ std::optional<std::string> HostPathOf(int fd);
 // itself); 0, or 2 when it is gone or no longer below the root.
 DWORD PlaceOf(const OpenFile& file, std::string& relative);
 
+// The object's path below its volume, as "\dir\name" ("\" for the root); 0 or 2.
+DWORD PathOnVolume(const OpenFile& file, std::u16string& path);
+
 // A handle in the trace, as the kernel's other handles are shown.
 std::string HandleArg(HANDLE handle);
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace {
 static_assert(sizeof(FILE_BASIC_INFO) == 40 && offsetof(FILE_BASIC_INFO, FileAttributes) == 32);
 static_assert(sizeof(FILE_STANDARD_INFO) == 24 && offsetof(FILE_STANDARD_INFO, Directory) == 21);
 static_assert(sizeof(FILE_ATTRIBUTE_TAG_INFO) == 8 && sizeof(FILE_DISPOSITION_INFO) == 1);
+static_assert(sizeof(FILE_NAME_INFO) == 8 && offsetof(FILE_NAME_INFO, FileName) == 4);
 
 LARGE_INTEGER TimeOf(const struct timespec& time) {
   const FILETIME t = FileTimeOf(time);
@@ -69,6 +71,18 @@ DWORD Query(const OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DW
       record.Directory = file.directory;
       std::memcpy(out, &record, sizeof record);
       return 0;
+    }
+    case FileNameInfo: {
+      if (!fits(offsetof(FILE_NAME_INFO, FileName))) return ERROR_BAD_LENGTH;
+      std::u16string name;
+      if (DWORD error = PathOnVolume(file, name)) return error;
+      // A remote file's name begins with its server and share.
+      if (file.volume.on_share) name = u"\\" + file.volume.server + u"\\" + file.volume.share + name;
+      auto* record = static_cast<FILE_NAME_INFO*>(out);
+      record->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+      const std::size_t room = (bytes - offsetof(FILE_NAME_INFO, FileName)) / sizeof(WCHAR);
+      name.copy(record->FileName, std::min(room, name.size()));
+      return room < name.size() ? ERROR_MORE_DATA : 0;
     }
     case FileAttributeTagInfo: {
       if (!fits(sizeof(FILE_ATTRIBUTE_TAG_INFO))) return ERROR_BAD_LENGTH;
