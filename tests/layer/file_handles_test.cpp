@@ -258,11 +258,11 @@ TEST_F(FileSystemHandlesTest, BasicInformationChangesAttributesAndTimes) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObjectOnClose) {
+TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObject) {
   struct Case {
     const char* name;
     DWORD access, flags;
-    DWORD error;  // of setting the mark; 0: the entry goes when the handle closes
+    DWORD error;  // of setting the mark; 0: the entry goes
   };
   const Case cases[] = {
       {"file.txt", kAsked, 0, 0},
@@ -280,23 +280,27 @@ TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObjectOnClose) {
     ASSERT_TRUE(entry);
     const BOOL marked = MarkForDeletion(entry.Get());
     EXPECT_EQ(marked ? 0 : GetLastError(), c.error);
-    EXPECT_TRUE(Exists(c.name));  // the entry goes when the handle closes
+    EXPECT_EQ(Exists(c.name), c.error != 0);  // at once, with the handle still open
+    FILE_STANDARD_INFO standard{};
+    EXPECT_TRUE(GetFileInformationByHandleEx(entry.Get(), FileStandardInfo, &standard, sizeof standard));
+    EXPECT_EQ(standard.DeletePending, c.error == 0);
     entry.Close();
     EXPECT_EQ(Exists(c.name), c.error != 0);
     EXPECT_EQ(Read("Dir/File.txt"), "canary");
     EXPECT_EQ(Read("file.txt"), c.name == std::string("file.txt") && !c.error ? "(missing)" : "old contents");
     Build();
   }
-  // A mark taken back deletes nothing.
+  // FALSE deletes nothing; the handle of a deleted entry has no path left.
   Opened entry = Open(u"C:\\file.txt", kAsked);
-  ASSERT_TRUE(MarkForDeletion(entry.Get()));
   ASSERT_TRUE(MarkForDeletion(entry.Get(), false));
-  entry.Close();
   EXPECT_TRUE(Exists("file.txt"));
+  ASSERT_TRUE(MarkForDeletion(entry.Get()));
+  EXPECT_EQ(FinalPath(entry.Get()), u"(failed 2)");
+  EXPECT_TRUE(MarkForDeletion(entry.Get()));
 }
 
 TEST_F(FileSystemHandlesTest, DispositionNeverDeletesAReplacement) {
-  // What happens to the opened file's name between the mark and the close.
+  // What happens to the opened file's name between the open and the mark.
   struct Case {
     const char* what;
     void (*change)(const fs::path& root);
@@ -335,8 +339,8 @@ TEST_F(FileSystemHandlesTest, DispositionNeverDeletesAReplacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Opened entry = Open(u"C:\\file.txt", kAsked);
-    ASSERT_TRUE(MarkForDeletion(entry.Get()));
     c.change(root);
+    ASSERT_TRUE(MarkForDeletion(entry.Get()));
     entry.Close();
     EXPECT_TRUE(Exists("file.txt"));
     if (!fs::is_symlink(root / "file.txt")) {

@@ -178,11 +178,13 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
    SetFileAttributesW stores them, the access and write times are set where nonzero
    (creation and change times stay the host's). A link opened as itself holds no
    attributes or times: a change gives 50. A too small record: 24.
-   FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE marks the entry for
-   deletion, FALSE takes the mark back; the entry goes when the handle is closed, and only
-   if it is still the very object the handle refers to (a replacement under the same name
-   stays). A read-only file or directory fails with 5, a directory that is not empty with
-   145; a drive or share root with 5. A link opened as itself is removed as a link.
+   FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE deletes the entry at once
+   (Windows does at the last close, which callers that close right away cannot tell
+   apart): the object the handle refers to, under the name it has now, and only if that name still holds it (a
+   replacement under the name stays). A read-only file or directory fails with 5, a
+   directory that is not empty with 145, a drive or share root with 5. A link opened as
+   itself is removed as a link. FALSE, or TRUE once more, changes nothing. The handle
+   stays open on the nameless object; its final path then fails with 2.
    Other classes: 87. */
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                        LPVOID fileInformation, DWORD bufferSize);

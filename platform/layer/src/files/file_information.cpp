@@ -67,7 +67,7 @@ DWORD Query(const OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DW
       record.AllocationSize.QuadPart = file.data ? static_cast<LONGLONG>(info.st_blocks) * 512 : 0;
       record.EndOfFile.QuadPart = size;
       record.NumberOfLinks = static_cast<DWORD>(info.st_nlink);
-      record.DeletePending = file.delete_pending.load();
+      record.DeletePending = file.deleted.load();
       record.Directory = file.directory;
       std::memcpy(out, &record, sizeof record);
       return 0;
@@ -118,14 +118,12 @@ DWORD ChangeBasic(const OpenFile& file, const FILE_BASIC_INFO& record) {
   return futimens(file.fd.Get(), times) == 0 ? 0 : ErrorFromErrno(errno);
 }
 
-// Marks the entry for deletion when the handle is closed, after the checks Windows makes
-// when the mark is set.
+// Deletes the entry at once, after the checks Windows makes when the mark is set. Windows
+// removes it at the last close; here the handle stays usable on the nameless object, and
+// a failing CloseHandle cannot keep the entry alive.
 DWORD ChangeDisposition(OpenFile& file, const FILE_DISPOSITION_INFO& record) {
   if (!(file.rights & DELETE)) return ERROR_ACCESS_DENIED;
-  if (!record.DeleteFile) {
-    file.delete_pending.store(false);
-    return 0;
-  }
+  if (!record.DeleteFile || file.deleted.load()) return 0;
   if (file.volume_root) return ERROR_ACCESS_DENIED;
   if (!file.link) {
     struct stat info;
@@ -133,7 +131,8 @@ DWORD ChangeDisposition(OpenFile& file, const FILE_DISPOSITION_INFO& record) {
     if (IsReadOnly(info)) return ERROR_ACCESS_DENIED;
     if (file.directory && !ListDirectory(file.fd.Get()).empty()) return ERROR_DIR_NOT_EMPTY;
   }
-  file.delete_pending.store(true);
+  if (DWORD error = DeleteEntry(file)) return error;
+  file.deleted.store(true);
   return 0;
 }
 
