@@ -82,8 +82,8 @@ typedef struct _OVERLAPPED {
      link: 2, one that leads out: 5).
    - Access: GENERIC_READ / FILE_READ_DATA to read, GENERIC_WRITE / FILE_WRITE_DATA /
      FILE_APPEND_DATA to write, DELETE for FileDispositionInfo, FILE_WRITE_ATTRIBUTES for
-     FileBasicInfo. Share modes are not enforced between handles. TRUNCATE_EXISTING without
-   the right to write data: 87.
+     FileBasicInfo. Share modes are not enforced between handles. TRUNCATE_EXISTING
+     without the right to write data: 87.
    - The security attributes, the template and FILE_FLAG_* other than the two above are
      taken and not modelled; the attribute bits of a new file are stored as
      SetFileAttributesW stores them. */
@@ -180,8 +180,8 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
    attributes or times: a change gives 50. A too small record: 24.
    FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE deletes the entry at once
    (Windows does at the last close, which callers that close right away cannot tell
-   apart): the object the handle refers to, under the name it has now, and only if that name still holds it (a
-   replacement under the name stays). A read-only file or directory fails with 5, a
+   apart): the object the handle refers to, under the name it has now, and only if that
+   name still holds it (a replacement under the name stays). A read-only file or directory fails with 5, a
    directory that is not empty with 145, a drive or share root with 5. A link opened as
    itself is removed as a link. FALSE, or TRUE once more, changes nothing. The handle
    stays open on the nameless object; its final path then fails with 2.
@@ -196,8 +196,8 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fi
 #define VOLUME_NAME_NT 0x2
 #define VOLUME_NAME_NONE 0x4
 
-/* The path of what the handle refers to, as "\\?\X:\dir\name" or "\\?\UNC\server\share\dir\name",
-   names in their stored spelling: the target's path for a handle opened through a link,
+/* The path of what the handle refers to, as "\\?\X:\dir\name" or
+   "\\?\UNC\server\share\dir\name", names in their stored spelling: the target's path for a handle opened through a link,
    the link's own for a link opened as itself; a root ends in its backslash, and a share
    is spelt as the path that opened it named it. VOLUME_NAME_NONE gives "\dir\name";
    GUID and NT names are not modelled (50); FILE_NAME_OPENED gives the same as
