@@ -26,10 +26,6 @@ bool ExamineNamed(const CTextW& target, NamedEntry& named) {
   return directory && (named.entry.kind == EntryKind::Directory || named.entry.kind == EntryKind::Link);
 }
 
-// A success means the directory is gone: a system that reads the name as a device, or a
-// shell that gives up silently, must not be reported as having deleted it.
-bool IsGone(const WideText& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
-
 // The path as an ordinary one, without a trailing separator: what the shell is handed.
 WideText OrdinaryForm(const CTextW& target) {
   WideText text(target.Text());
@@ -70,6 +66,7 @@ int DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND 
     operation.fFlags = FOF_SIMPLEPROGRESS;
     operation.lpszProgressTitle = progress_title;
   }
+  // A shell that gives up silently, or reads the name as a device, deleted nothing.
   const bool done = SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
   return done && IsGone(named.Itself().path) ? 1 : 0;
 }
@@ -91,7 +88,7 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     // A link is the caller's only as a link: it goes, what it leads to stays.
     if (named.entry.kind == EntryKind::Link) {
       Entry link = ExamineEntry(named.parent, named.name, named.entry.attributes, Rights::Remove);
-      return link.kind == EntryKind::Link && RemoveExamined(link, false) ? 1 : 0;
+      return link.kind == EntryKind::Link && RemoveExamined(link, false) && IsGone(place.path) ? 1 : 0;
     }
     switch (DeleteContents(place, !force)) {
       case TreeOutcome::NotEmpty:

@@ -46,6 +46,8 @@ bool SameFileName(const WideText& a, const WideText& b) {
                               TRUE) == CSTR_EQUAL;
 }
 
+bool IsGone(const WideText& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
+
 WideText JoinPath(const WideText& directory, const WideText& name) {
   WideText path;
   path.reserve(directory.size() + 1 + name.size());
@@ -109,6 +111,6 @@ bool RemoveExamined(Entry& entry, bool clear_read_only) {
     SetLastError(error);
     return false;
   }
-  // The entry goes with the last handle: a close that fails confirms nothing.
-  return CloseHandle(entry.handle.Release()) != 0;
+  entry.handle.Reset();  // the entry goes now, or with the last handle
+  return true;
 }

@@ -38,6 +38,10 @@ struct Entry {
 // Whether two names are the same to the file system: ordinal, without case.
 bool SameFileName(const WideText& a, const WideText& b);
 
+// Whether nothing is found under `path` any more: what a caller is told was deleted must
+// be gone, also where the system removes an entry only when its last handle closes.
+bool IsGone(const WideText& path);
+
 // The joined path of a directory and a name in it.
 WideText JoinPath(const WideText& directory, const WideText& name);
 
@@ -60,5 +64,5 @@ Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_at
 // Removes an entry examined with Remove rights, through its handle: a file, a link, or an
 // empty directory. A read-only entry loses that attribute first when `clear_read_only`
 // (and gets it back if the removal fails). False, with the system's error, when the
-// system refuses, as it does for a directory that is not empty (145).
+// system refuses, as it does for a directory that is not empty (145). The handle is closed.
 bool RemoveExamined(Entry& entry, bool clear_read_only);

@@ -55,7 +55,7 @@ int KP_DeleteFileW(LPCWSTR path) {
       return 0;
     }
     const bool removable = named.entry.kind == EntryKind::File || named.entry.kind == EntryKind::Link;
-    return removable && RemoveExamined(named.entry, false) ? 1 : 0;
+    return removable && RemoveExamined(named.entry, false) && IsGone(file.Text()) ? 1 : 0;
   });
 }
 

@@ -230,18 +230,8 @@ TEST_F(FileSystemHandlesTest, AttributesAndTagsOfWhatWasOpened) {
   FILE_BASIC_INFO basic{};
   EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof basic - 1));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_LENGTH));
-  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileRenameInfo, &basic, sizeof basic));
+  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileStreamInfo, &basic, sizeof basic));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  // The name below the volume root; one that does not fit says how long it is.
-  struct {
-    DWORD length;
-    WCHAR name[16];
-  } name{};
-  ASSERT_TRUE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, &name, sizeof name));
-  EXPECT_EQ(std::u16string(name.name, name.length / 2), u"\\file.txt");
-  EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, &name, sizeof(DWORD) + 4));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
-  EXPECT_EQ(name.length, 18u);
 }
 
 TEST_F(FileSystemHandlesTest, BasicInformationChangesAttributesAndTimes) {
@@ -268,11 +258,11 @@ TEST_F(FileSystemHandlesTest, BasicInformationChangesAttributesAndTimes) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObjectOnClose) {
+TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObject) {
   struct Case {
     const char* name;
     DWORD access, flags;
-    DWORD error;  // of setting the mark; 0: the entry goes when the handle closes
+    DWORD error;  // of setting the mark; 0: the entry goes
   };
   const Case cases[] = {
       {"file.txt", kAsked, 0, 0},
@@ -290,23 +280,27 @@ TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObjectOnClose) {
     ASSERT_TRUE(entry);
     const BOOL marked = MarkForDeletion(entry.Get());
     EXPECT_EQ(marked ? 0 : GetLastError(), c.error);
-    EXPECT_TRUE(Exists(c.name));  // the entry goes when the handle closes
+    EXPECT_EQ(Exists(c.name), c.error != 0);  // at once, with the handle still open
+    FILE_STANDARD_INFO standard{};
+    EXPECT_TRUE(GetFileInformationByHandleEx(entry.Get(), FileStandardInfo, &standard, sizeof standard));
+    EXPECT_EQ(standard.DeletePending, c.error == 0);
     entry.Close();
     EXPECT_EQ(Exists(c.name), c.error != 0);
     EXPECT_EQ(Read("Dir/File.txt"), "canary");
     EXPECT_EQ(Read("file.txt"), c.name == std::string("file.txt") && !c.error ? "(missing)" : "old contents");
     Build();
   }
-  // A mark taken back deletes nothing.
+  // FALSE deletes nothing; the handle of a deleted entry has no path left.
   Opened entry = Open(u"C:\\file.txt", kAsked);
-  ASSERT_TRUE(MarkForDeletion(entry.Get()));
   ASSERT_TRUE(MarkForDeletion(entry.Get(), false));
-  entry.Close();
   EXPECT_TRUE(Exists("file.txt"));
+  ASSERT_TRUE(MarkForDeletion(entry.Get()));
+  EXPECT_EQ(FinalPath(entry.Get()), u"(failed 2)");
+  EXPECT_TRUE(MarkForDeletion(entry.Get()));
 }
 
 TEST_F(FileSystemHandlesTest, DispositionNeverDeletesAReplacement) {
-  // What happens to the opened file's name between the mark and the close.
+  // What happens to the opened file's name between the open and the mark.
   struct Case {
     const char* what;
     void (*change)(const fs::path& root);
@@ -345,8 +339,8 @@ TEST_F(FileSystemHandlesTest, DispositionNeverDeletesAReplacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Opened entry = Open(u"C:\\file.txt", kAsked);
-    ASSERT_TRUE(MarkForDeletion(entry.Get()));
     c.change(root);
+    ASSERT_TRUE(MarkForDeletion(entry.Get()));
     entry.Close();
     EXPECT_TRUE(Exists("file.txt"));
     if (!fs::is_symlink(root / "file.txt")) {
@@ -392,6 +386,20 @@ TEST_F(FileSystemHandlesTest, FinalPathOfWhatTheHandleRefersTo) {
     Opened entry = Open(c.path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, c.flags);
     ASSERT_TRUE(entry);
     EXPECT_EQ(FinalPath(entry.Get(), c.final_flags), c.expected);
+  }
+  // The name on the volume: below the drive, or with server and share; a small record
+  // learns the bytes it needs.
+  for (const auto& [path, expected] : {std::pair{u"c:\\dir\\file.txt", u"\\Dir\\File.txt"},
+                                       std::pair{u"\\\\SERVER\\share\\sub\\x.txt", u"\\SERVER\\share\\Sub\\x.txt"}}) {
+    SCOPED_TRACE(Show(path));
+    Opened entry = Open(path, FILE_READ_ATTRIBUTES);
+    DWORD record[16] = {};
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(record);
+    ASSERT_TRUE(GetFileInformationByHandleEx(entry.Get(), FileNameInfo, name, sizeof record));
+    EXPECT_EQ(WideString(name->FileName, name->FileNameLength / sizeof(WCHAR)), expected);
+    EXPECT_FALSE(GetFileInformationByHandleEx(entry.Get(), FileNameInfo, name, sizeof(FILE_NAME_INFO)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(name->FileNameLength, WideString(expected).size() * sizeof(WCHAR));
   }
   // The return convention: the length, or the room needed with the terminator.
   Opened file = Open(u"C:\\Dir\\File.txt", FILE_READ_ATTRIBUTES);

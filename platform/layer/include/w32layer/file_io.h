@@ -82,8 +82,8 @@ typedef struct _OVERLAPPED {
      link: 2, one that leads out: 5).
    - Access: GENERIC_READ / FILE_READ_DATA to read, GENERIC_WRITE / FILE_WRITE_DATA /
      FILE_APPEND_DATA to write, DELETE for FileDispositionInfo, FILE_WRITE_ATTRIBUTES for
-     FileBasicInfo. Share modes are not enforced between handles. TRUNCATE_EXISTING without
-   the right to write data: 87.
+     FileBasicInfo. Share modes are not enforced between handles. TRUNCATE_EXISTING
+     without the right to write data: 87.
    - The security attributes, the template and FILE_FLAG_* other than the two above are
      taken and not modelled; the attribute bits of a new file are stored as
      SetFileAttributesW stores them. */
@@ -153,22 +153,24 @@ typedef struct _FILE_DISPOSITION_INFO {
   BOOLEAN DeleteFile;
 } FILE_DISPOSITION_INFO, *PFILE_DISPOSITION_INFO;
 
+/* FileNameLength counts bytes; the name has no terminator. */
+typedef struct _FILE_NAME_INFO {
+  DWORD FileNameLength;
+  WCHAR FileName[1];
+} FILE_NAME_INFO, *PFILE_NAME_INFO;
+
 typedef struct _FILE_ATTRIBUTE_TAG_INFO {
   DWORD FileAttributes;
   DWORD ReparseTag;
 } FILE_ATTRIBUTE_TAG_INFO, *PFILE_ATTRIBUTE_TAG_INFO;
 
-typedef struct _FILE_NAME_INFO {
-  DWORD FileNameLength; /* in bytes, without a terminator */
-  WCHAR FileName[1];
-} FILE_NAME_INFO, *PFILE_NAME_INFO;
-
-/* FileBasicInfo, FileStandardInfo, FileAttributeTagInfo (ReparseTag is
-   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0) and FileNameInfo (the path
-   below the volume root, "\a\b", "\" for the root; no terminator). A buffer smaller than
-   a fixed record gives 24 (ERROR_BAD_LENGTH); a name that does not fit gives 234
-   (ERROR_MORE_DATA) with FileNameLength set to the whole name's length. Any other class
-   gives 87. */
+/* FileBasicInfo, FileStandardInfo, FileNameInfo and FileAttributeTagInfo (ReparseTag is
+   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0). FileNameInfo gives the
+   path below the volume where the object is now, "\dir\name" ("\" for the root), in the
+   stored spelling, and "\server\share\dir\name" on a share; a name that does not fit
+   gives 234 (ERROR_MORE_DATA) with FileNameLength set to the bytes needed and as much of
+   the name as fits. A buffer smaller than the fixed part of the record gives 24
+   (ERROR_BAD_LENGTH), any other class 87. */
 BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                          LPVOID fileInformation, DWORD bufferSize);
 
@@ -176,11 +178,13 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
    SetFileAttributesW stores them, the access and write times are set where nonzero
    (creation and change times stay the host's). A link opened as itself holds no
    attributes or times: a change gives 50. A too small record: 24.
-   FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE marks the entry for
-   deletion, FALSE takes the mark back; the entry goes when the handle is closed, and only
-   if it is still the very object the handle refers to (a replacement under the same name
-   stays). A read-only file or directory fails with 5, a directory that is not empty with
-   145; a drive or share root with 5. A link opened as itself is removed as a link.
+   FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE deletes the entry at once
+   (Windows does at the last close, which callers that close right away cannot tell
+   apart): the object the handle refers to, under the name it has now, and only if that
+   name still holds it (a replacement under the name stays). A read-only file or directory fails with 5, a
+   directory that is not empty with 145, a drive or share root with 5. A link opened as
+   itself is removed as a link. FALSE, or TRUE once more, changes nothing. The handle
+   stays open on the nameless object; its final path then fails with 2.
    Other classes: 87. */
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                        LPVOID fileInformation, DWORD bufferSize);
@@ -192,8 +196,8 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fi
 #define VOLUME_NAME_NT 0x2
 #define VOLUME_NAME_NONE 0x4
 
-/* The path of what the handle refers to, as "\\?\X:\dir\name" or "\\?\UNC\server\share\dir\name",
-   names in their stored spelling: the target's path for a handle opened through a link,
+/* The path of what the handle refers to, as "\\?\X:\dir\name" or
+   "\\?\UNC\server\share\dir\name", names in their stored spelling: the target's path for a handle opened through a link,
    the link's own for a link opened as itself; a root ends in its backslash, and a share
    is spelt as the path that opened it named it. VOLUME_NAME_NONE gives "\dir\name";
    GUID and NT names are not modelled (50); FILE_NAME_OPENED gives the same as

@@ -146,7 +146,7 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
                                   PTOKEN_PRIVILEGES newState, DWORD bufferBytes,
                                   PTOKEN_PRIVILEGES previousState, PDWORD returnBytes);
 /* Closes a token, file or registry key handle; the process pseudo handle closes
-   harmlessly. Closing a file handle marked for deletion deletes its entry. */
+   harmlessly. */
 BOOL WINAPI CloseHandle(HANDLE object);
 
 #ifdef __cplusplus

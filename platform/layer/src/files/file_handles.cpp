@@ -25,22 +25,6 @@ Handles& Table() {
   return handles;
 }
 
-// Deletes the entry of a handle marked for deletion, if it is still the object the handle
-// refers to: a replacement that took its name meanwhile stays.
-void DeleteOnClose(const OpenFile& file) {
-  std::string relative;
-  if (PlaceOf(file, relative) || relative.empty()) return;
-  const std::size_t slash = relative.rfind('/');
-  const std::string parent_path = slash == std::string::npos ? "" : relative.substr(0, slash);
-  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-  const Fd parent(OpenBelow(file.root.Get(), parent_path, O_RDONLY | O_DIRECTORY));
-  struct stat now;
-  if (!parent || fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (now.st_dev != file.opened.st_dev || now.st_ino != file.opened.st_ino) return;
-  // A directory that was filled meanwhile stays, as the host refuses to remove it.
-  unlinkat(parent.Get(), name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0);
-}
-
 }  // namespace
 
 std::optional<std::string> HostPathOf(int fd) {
@@ -96,8 +80,26 @@ bool CloseFileHandle(HANDLE handle) {
     table.open.erase(it);
   }
   Adjust(Resource::Handle, -1);
-  if (file->delete_pending.load()) DeleteOnClose(*file);
   return true;
+}
+
+DWORD DeleteEntry(const OpenFile& file) {
+  std::string relative;
+  // An object without a name left, or outside the volume now, has nothing to remove here.
+  if (PlaceOf(file, relative) || relative.empty()) return 0;
+  const std::size_t slash = relative.rfind('/');
+  const std::string parent_path = slash == std::string::npos ? "" : relative.substr(0, slash);
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  const Fd parent(OpenBelow(file.root.Get(), parent_path, O_RDONLY | O_DIRECTORY));
+  if (!parent) return ErrorFromErrno(-parent.Get());
+  // The name must still hold the very object: a replacement that took it stays.
+  struct stat now;
+  if (fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (now.st_dev != file.opened.st_dev || now.st_ino != file.opened.st_ino) return 0;
+  if (unlinkat(parent.Get(), name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    return errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno);
+  }
+  return 0;
 }
 
 DWORD PlaceOf(const OpenFile& file, std::string& relative) {

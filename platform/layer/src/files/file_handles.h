@@ -12,7 +12,7 @@
 
 namespace w32layer::files {
 
-// One open file or directory. Everything but the deletion mark is fixed at the open.
+// One open file or directory. Everything but the deletion flag is fixed at the open.
 struct OpenFile {
   Fd fd;               // the object itself, held open: its identity whatever its name
   bool data = false;   // fd reads and writes (else O_PATH, or a directory)
@@ -24,7 +24,7 @@ struct OpenFile {
   bool link = false;         // a symbolic link opened as itself
   bool volume_root = false;  // the root of its volume
   struct stat opened {};     // the status at the open: the object's identity
-  std::atomic<bool> delete_pending{false};
+  std::atomic<bool> deleted{false};  // removed through this handle
 };
 
 // The rights a handle gets for the desired access, generic rights mapped.
@@ -44,8 +44,13 @@ BOOL OnFileHandle(HANDLE handle, Work&& work) noexcept {
   return TRUE;
 }
 
-// Closes a file handle (an entry marked for deletion goes): false when it is none.
+// Closes a file handle: false when it is none.
 bool CloseFileHandle(HANDLE handle);
+
+// Removes the entry of the object the handle refers to, where it is now, if its name
+// still holds that object (a replacement stays); 0 or the error (145 for a directory
+// filled meanwhile).
+DWORD DeleteEntry(const OpenFile& file);
 
 // The host path a descriptor refers to, as the kernel names it.
 std::optional<std::string> HostPathOf(int fd);
@@ -53,6 +58,9 @@ std::optional<std::string> HostPathOf(int fd);
 // Where the object is now, below its volume root, with the host's '/' ("" for the root
 // itself); 0, or 2 when it is gone or no longer below the root.
 DWORD PlaceOf(const OpenFile& file, std::string& relative);
+
+// The object's path below its volume, as "\dir\name" ("\" for the root); 0 or 2.
+DWORD PathOnVolume(const OpenFile& file, std::u16string& path);
 
 // A handle in the trace, as the kernel's other handles are shown.
 std::string HandleArg(HANDLE handle);

@@ -19,6 +19,7 @@ namespace {
 static_assert(sizeof(FILE_BASIC_INFO) == 40 && offsetof(FILE_BASIC_INFO, FileAttributes) == 32);
 static_assert(sizeof(FILE_STANDARD_INFO) == 24 && offsetof(FILE_STANDARD_INFO, Directory) == 21);
 static_assert(sizeof(FILE_ATTRIBUTE_TAG_INFO) == 8 && sizeof(FILE_DISPOSITION_INFO) == 1);
+static_assert(sizeof(FILE_NAME_INFO) == 8 && offsetof(FILE_NAME_INFO, FileName) == 4);
 
 LARGE_INTEGER TimeOf(const struct timespec& time) {
   const FILETIME t = FileTimeOf(time);
@@ -66,29 +67,28 @@ DWORD Query(const OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DW
       record.AllocationSize.QuadPart = file.data ? static_cast<LONGLONG>(info.st_blocks) * 512 : 0;
       record.EndOfFile.QuadPart = size;
       record.NumberOfLinks = static_cast<DWORD>(info.st_nlink);
-      record.DeletePending = file.delete_pending.load();
+      record.DeletePending = file.deleted.load();
       record.Directory = file.directory;
       std::memcpy(out, &record, sizeof record);
       return 0;
+    }
+    case FileNameInfo: {
+      if (!fits(offsetof(FILE_NAME_INFO, FileName))) return ERROR_BAD_LENGTH;
+      std::u16string name;
+      if (DWORD error = PathOnVolume(file, name)) return error;
+      // A remote file's name begins with its server and share.
+      if (file.volume.on_share) name = u"\\" + file.volume.server + u"\\" + file.volume.share + name;
+      auto* record = static_cast<FILE_NAME_INFO*>(out);
+      record->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+      const std::size_t room = (bytes - offsetof(FILE_NAME_INFO, FileName)) / sizeof(WCHAR);
+      name.copy(record->FileName, std::min(room, name.size()));
+      return room < name.size() ? ERROR_MORE_DATA : 0;
     }
     case FileAttributeTagInfo: {
       if (!fits(sizeof(FILE_ATTRIBUTE_TAG_INFO))) return ERROR_BAD_LENGTH;
       const FILE_ATTRIBUTE_TAG_INFO record{attributes, file.link ? static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK) : 0};
       std::memcpy(out, &record, sizeof record);
       return 0;
-    }
-    case FileNameInfo: {
-      constexpr std::size_t kHeader = offsetof(FILE_NAME_INFO, FileName);
-      if (!fits(kHeader)) return ERROR_BAD_LENGTH;
-      std::string relative;
-      if (DWORD error = PlaceOf(file, relative)) return error;
-      std::u16string name = u"\\";
-      for (char16_t unit : Utf16(relative)) name += unit == u'/' ? u'\\' : unit;
-      auto* record = static_cast<FILE_NAME_INFO*>(out);
-      record->FileNameLength = static_cast<DWORD>(name.size() * sizeof(char16_t));
-      const std::size_t room = (bytes - kHeader) / sizeof(char16_t);
-      std::memcpy(record->FileName, name.data(), std::min(room, name.size()) * sizeof(char16_t));
-      return room < name.size() ? ERROR_MORE_DATA : 0;
     }
     default:
       return ERROR_INVALID_PARAMETER;
@@ -118,14 +118,12 @@ DWORD ChangeBasic(const OpenFile& file, const FILE_BASIC_INFO& record) {
   return futimens(file.fd.Get(), times) == 0 ? 0 : ErrorFromErrno(errno);
 }
 
-// Marks the entry for deletion when the handle is closed, after the checks Windows makes
-// when the mark is set.
+// Deletes the entry at once, after the checks Windows makes when the mark is set. Windows
+// removes it at the last close; here the handle stays usable on the nameless object, and
+// a failing CloseHandle cannot keep the entry alive.
 DWORD ChangeDisposition(OpenFile& file, const FILE_DISPOSITION_INFO& record) {
   if (!(file.rights & DELETE)) return ERROR_ACCESS_DENIED;
-  if (!record.DeleteFile) {
-    file.delete_pending.store(false);
-    return 0;
-  }
+  if (!record.DeleteFile || file.deleted.load()) return 0;
   if (file.volume_root) return ERROR_ACCESS_DENIED;
   if (!file.link) {
     struct stat info;
@@ -133,7 +131,8 @@ DWORD ChangeDisposition(OpenFile& file, const FILE_DISPOSITION_INFO& record) {
     if (IsReadOnly(info)) return ERROR_ACCESS_DENIED;
     if (file.directory && !ListDirectory(file.fd.Get()).empty()) return ERROR_DIR_NOT_EMPTY;
   }
-  file.delete_pending.store(true);
+  if (DWORD error = DeleteEntry(file)) return error;
+  file.deleted.store(true);
   return 0;
 }
 

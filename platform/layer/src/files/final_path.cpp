@@ -17,8 +17,8 @@ DWORD FinalPath(const OpenFile& file, DWORD flags, std::u16string& out) {
   // The layer's volumes have no GUID or device names.
   if (volume == VOLUME_NAME_GUID || volume == VOLUME_NAME_NT) return ERROR_NOT_SUPPORTED;
   if (volume != VOLUME_NAME_DOS && volume != VOLUME_NAME_NONE) return ERROR_INVALID_PARAMETER;
-  std::string relative;
-  if (DWORD error = PlaceOf(file, relative)) return error;
+  std::u16string below;
+  if (DWORD error = PathOnVolume(file, below)) return error;
   out.clear();
   if (volume == VOLUME_NAME_DOS) {
     if (file.volume.on_share)
@@ -26,12 +26,23 @@ DWORD FinalPath(const OpenFile& file, DWORD flags, std::u16string& out) {
     else
       out = std::u16string(u"\\\\?\\") + file.volume.drive + u":";
   }
-  out += u'\\';
-  for (char16_t unit : Utf16(relative)) out += unit == u'/' ? u'\\' : unit;
+  out += below;
   return 0;
 }
 
 }  // namespace
+
+namespace w32layer::files {
+
+DWORD PathOnVolume(const OpenFile& file, std::u16string& path) {
+  std::string relative;
+  if (DWORD error = PlaceOf(file, relative)) return error;
+  path = u"\\";
+  for (char16_t unit : Utf16(relative)) path += unit == u'/' ? u'\\' : unit;
+  return 0;
+}
+
+}  // namespace w32layer::files
 
 extern "C" DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR filePath, DWORD filePathCapacity,
                                                   DWORD flags) {

@@ -1,4 +1,6 @@
-// Host symbolic links shown as Windows shows symbolic links.
+// Host symbolic links shown as Windows shows symbolic links. Wine differs: it shows a
+// reparse point for a link to a directory only, and its DeleteFileW and RemoveDirectoryW
+// act on a link's target; the layer follows Windows.
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -1,28 +1,9 @@
-// Ordinal comparison of texts, with or without case, and the process and thread ids.
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <algorithm>
-
+// Ordinal comparison of texts, with or without case.
 #include "internal.h"
 #include "ordinal_case.h"
 
 using namespace w32layer;
 using namespace w32layer::detail;
-
-namespace w32layer::detail {
-
-char16_t OrdinalUpperCase(char16_t unit) {
-  const CaseRun* end = kOrdinalUpperRuns + kOrdinalUpperRunCount;
-  const CaseRun* run = std::upper_bound(kOrdinalUpperRuns, end, unit,
-                                        [](char16_t u, const CaseRun& r) { return u < r.first; });
-  if (run == kOrdinalUpperRuns) return unit;
-  --run;
-  if (unit > run->last || (unit - run->first) % run->stride != 0) return unit;
-  return static_cast<char16_t>(unit + run->delta);
-}
-
-}  // namespace w32layer::detail
 
 namespace {
 
@@ -49,16 +30,6 @@ int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int 
     if (a != b) return a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
   }
   return n1 == n2 ? CSTR_EQUAL : n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
-}
-
-DWORD WINAPI GetCurrentProcessId(void) {
-  Enter("GetCurrentProcessId");  // cannot fail: a fault is ignored
-  return static_cast<DWORD>(getpid());
-}
-
-DWORD WINAPI GetCurrentThreadId(void) {
-  Enter("GetCurrentThreadId");  // cannot fail: a fault is ignored
-  return static_cast<DWORD>(syscall(SYS_gettid));
 }
 
 }  // extern "C"

@@ -31,7 +31,8 @@ void Adjust(Resource resource, long delta);
 HMODULE MainModule();
 HMODULE NtdllModule();
 
-// The layer's one case mapping, used for names, patterns and LCMapStringEx.
+// The linguistic case mapping of LCMapStringEx and the hive's name hashes; file names
+// and ordinal comparisons use OrdinalUpperCase (ordinal_case.h).
 char16_t UpperCase(char16_t unit);
 char16_t LowerCase(char16_t unit);
 

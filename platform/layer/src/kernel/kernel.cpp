@@ -28,7 +28,7 @@ BlockHeader* HeaderOf(LPCVOID block) {
   return h->mark == kBlockMark ? h : nullptr;
 }
 
-// One case mapping for the whole layer: the Unicode mappings of the C.UTF-8 locale, unit
+// The linguistic case mapping: the Unicode mappings of the C.UTF-8 locale, unit
 // for unit (surrogates, and mappings outside the BMP, leave a unit as it is).
 char16_t MapCase(char16_t unit, bool lower) {
   if (unit < 0x80) {
