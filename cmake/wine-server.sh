@@ -1,5 +1,5 @@
 #!/bin/sh
-# wine-server.sh start|stop <prefix>: keeps one wineserver alive for a test run, so that
+# wine-server.sh start|stop <prefix> [full-drive]: keeps one wineserver alive for a test run, so that
 # each test program does not pay for starting one, and boots a new prefix once.
 set -u
 action=$1
@@ -25,19 +25,21 @@ case $action in
     mkdir -p "$WINEPREFIX/scratch-m"
     ln -sfn ../scratch-m "$WINEPREFIX/dosdevices/m:"
     : >"$WINEPREFIX/scratch-m/kp-scratch-drive"
-    # N:, a drive of 1 MiB on which a copy runs out of space; only where a tmpfs can be
-    # mounted (as root), marked so that tests can tell.
+    # With full-drive, N:, a drive of 1 MiB on which a copy runs out of space; only where
+    # a tmpfs can be mounted (as root), marked so that tests can tell. Stop unmounts it.
     full=$WINEPREFIX/scratch-n
-    mkdir -p "$full"
-    mountpoint -q "$full" || mount -t tmpfs -o size=1m kp-full-drive "$full" 2>/dev/null
-    if mountpoint -q "$full"; then
+    if [ "${3:-}" = full-drive ]; then
+      mkdir -p "$full"
+      mountpoint -q "$full" || mount -t tmpfs -o size=1m kp-full-drive "$full" 2>/dev/null
+    fi
+    if mountpoint -q "$full" 2>/dev/null; then
       : >"$full/kp-full-drive"
       ln -sfn ../scratch-n "$WINEPREFIX/dosdevices/n:"
     fi
     exit 0 ;;
   stop)
     "$server" -k >/dev/null 2>&1
-    ! mountpoint -q "$WINEPREFIX/scratch-n" || umount "$WINEPREFIX/scratch-n"
+    ! mountpoint -q "$WINEPREFIX/scratch-n" 2>/dev/null || umount "$WINEPREFIX/scratch-n"
     exit 0 ;;
 esac
 exit 2
