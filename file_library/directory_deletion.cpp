@@ -31,16 +31,12 @@ WideText OrdinaryForm(const CTextW& target) {
   WideText text(target.Text());
   if (IsLongForm(text.c_str())) {
     text.erase(0, 4);
-    if (text.compare(0, 4, KPW("UNC\\")) == 0) text.replace(0, 3, KPW("\\"));
+    if (text.size() > 4 && (text[0] | 0x20) == KPW('u') && (text[1] | 0x20) == KPW('n') && (text[2] | 0x20) == KPW('c') &&
+        text[3] == KPW('\\'))
+      text.replace(0, 3, KPW("\\"));  // "UNC\server\share" becomes "\\server\share"
   }
   if (text.back() == KPW('\\') || text.back() == KPW('/')) text.pop_back();
   return text;
-}
-
-bool HasCountingEntry(const std::vector<ListedEntry>& entries) {
-  for (const ListedEntry& listed : entries)
-    if (CountsForEmptiness(listed.name)) return true;
-  return false;
 }
 
 // The shell keeps its dialogs, but only for a tree in which it can meet nothing that it

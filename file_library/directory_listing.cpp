@@ -19,6 +19,12 @@ bool ListEntries(const WideText& directory, std::vector<ListedEntry>& entries) {
 
 bool CountsForEmptiness(const WideText& name) { return name.empty() || name[0] != KPW('.'); }
 
+bool HasCountingEntry(const std::vector<ListedEntry>& entries) {
+  for (const ListedEntry& listed : entries)
+    if (CountsForEmptiness(listed.name)) return true;
+  return false;
+}
+
 bool IsComponentName(const WideText& name) {
   if (name.empty() || name == KPW(".") || name == KPW("..")) return false;
   for (WCHAR c : name) {

@@ -16,6 +16,8 @@ bool ListEntries(const WideText& directory, std::vector<ListedEntry>& entries);
 
 // Whether the name counts for emptiness: names that begin with a full stop do not.
 bool CountsForEmptiness(const WideText& name);
+// Whether any entry of a listing counts.
+bool HasCountingEntry(const std::vector<ListedEntry>& entries);
 
 // A name that a path can carry as one component: not empty, not "." or "..", and without
 // a separator, a wildcard, a colon or a control character, any of which would make the

@@ -49,9 +49,7 @@ bool ClearFiles(const Place& place, const std::vector<ListedEntry>& entries, Lev
 TreeOutcome DeleteContents(const Place& root, bool only_dot_entries) {
   std::vector<ListedEntry> entries;
   if (!ListEntries(root.path, entries)) return TreeOutcome::Failed;
-  if (only_dot_entries)
-    for (const ListedEntry& listed : entries)
-      if (CountsForEmptiness(listed.name)) return TreeOutcome::NotEmpty;
+  if (only_dot_entries && HasCountingEntry(entries)) return TreeOutcome::NotEmpty;
 
   std::vector<Level> stack(1);
   stack.back().place = root;
