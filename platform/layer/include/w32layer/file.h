@@ -51,6 +51,16 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData);
 BOOL WINAPI FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findFileData);
 BOOL WINAPI FindClose(HANDLE findFile);
 
+/* Renames a file or directory on its volume in one step. Flags: MOVEFILE_REPLACE_EXISTING
+   replaces an existing file (never a directory); without it an existing name fails with
+   ERROR_ALREADY_EXISTS, also when it appears meanwhile. MOVEFILE_WRITE_THROUGH is
+   accepted; a move to another volume fails with ERROR_NOT_SAME_DEVICE (copies are not
+   modelled, MOVEFILE_COPY_ALLOWED changes nothing); other flags ERROR_INVALID_PARAMETER. */
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+
 DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName);
 
