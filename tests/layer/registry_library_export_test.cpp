@@ -3,6 +3,7 @@
 #include <KPRegistry64.h>
 #include <w32layer/control_files.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,14 @@ class RegistryLibraryExport : public RegistryLibraryTest {
     return contents.str();
   }
   static constexpr const WCHAR* kFile = u"C:\\out.hiv";
+  // What the drive holds, sorted.
+  std::vector<std::string> DriveEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive_.HostPath("")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   w32layer::TemporaryDrive drive_{'C'};
 };
@@ -52,12 +61,18 @@ TEST_F(RegistryLibraryExport, EnablesTheHeldPrivilegeOnlyForTheSave) {
   EXPECT_EQ(SystemCalls(trace), (std::vector<std::string>{
                                     "GetCurrentProcess", "OpenProcessToken", "LookupPrivilegeValueW",
                                     "GetTokenInformation", "GetTokenInformation", "AdjustTokenPrivileges",
-                                    "GetFileAttributesW", "RegSaveKeyExW",
+                                    // the name is free; a name of the export's own beside it
+                                    "GetFileAttributesW", "GetCurrentProcessId", "GetCurrentThreadId",
+                                    "GetFileAttributesW", "RegSaveKeyExW", "MoveFileExW",
                                     // the restore: the state the enabling reported, put back
                                     "AdjustTokenPrivileges", "CloseHandle"}));
   EXPECT_EQ(trace.CallsOf("OpenProcessToken")[0], "OpenProcessToken(-1, 0x28)");
   EXPECT_EQ(trace.CallsOf("GetFileAttributesW")[0], "GetFileAttributesW(\"C:\\out.hiv\")");
-  EXPECT_EQ(trace.CallsOf("RegSaveKeyExW")[0], "RegSaveKeyExW(" + KeyText() + ", \"C:\\out.hiv\", NULL, 2)");
+  const std::string work = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);
+  EXPECT_EQ(work.rfind("\"C:\\~kpreg-", 0), 0u) << work;
+  EXPECT_EQ(trace.CallsOf("RegSaveKeyExW")[0], "RegSaveKeyExW(" + KeyText() + ", " + work + ", NULL, 2)");
+  EXPECT_EQ(trace.CallsOf("MoveFileExW")[0], "MoveFileExW(" + work + ", \"C:\\out.hiv\", 0x0)");
+  EXPECT_EQ(DriveEntries(), std::vector<std::string>{"out.hiv"});
   const auto adjust = trace.CallsOf("AdjustTokenPrivileges");
   ASSERT_EQ(adjust.size(), 2u);
   EXPECT_NE(adjust[0].find(":0x2], 16, ptr, ptr)"), std::string::npos) << adjust[0];

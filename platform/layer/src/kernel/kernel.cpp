@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwctype>
 #include <locale.h>
+#include <unistd.h>
 #include <wctype.h>
 
 #include "internal.h"
@@ -52,6 +53,16 @@ char16_t LowerCase(char16_t unit) { return MapCase(unit, true); }
 }  // namespace w32layer::detail
 
 extern "C" {
+
+DWORD WINAPI GetCurrentProcessId(void) {
+  Enter("GetCurrentProcessId");  // cannot fail: a fault is ignored
+  return static_cast<DWORD>(getpid());
+}
+
+DWORD WINAPI GetCurrentThreadId(void) {
+  Enter("GetCurrentThreadId");  // cannot fail: a fault is ignored
+  return static_cast<DWORD>(gettid());
+}
 
 DWORD WINAPI GetLastError(void) { return t_last_error; }
 void WINAPI SetLastError(DWORD error) { t_last_error = error; }
