@@ -88,7 +88,8 @@ extern "C" {
    Symbolic links: RegCreateKeyExW with REG_OPTION_CREATE_LINK creates a link key (the
    name must not exist: ERROR_ALREADY_EXISTS); its REG_LINK value SymbolicLinkValue, set
    with RegSetValueExW, holds the full name of its target as NtQueryKey forms it, without
-   a terminator. Every path look-up follows links to their targets; RegOpenKeyExW with
+   a terminator; a name leads into the root whose own name is its longest leading part
+   (\REGISTRY\MACHINE\SOFTWARE\Classes\... into HKEY_CLASSES_ROOT). Every path look-up follows links to their targets; RegOpenKeyExW with
    REG_OPTION_OPEN_LINK opens a link named last as the link itself, and RegCreateKeyExW
    follows a link named last unless it is creating one. RegDeleteKeyW follows a link
    named last, as Windows does: it deletes the target. A link without a target gives
