@@ -146,6 +146,26 @@ TEST_F(RegistryLibraryExport, AFailingStepGivesItsCode) {
   EXPECT_TRUE(SystemCalls(trace).empty());
 }
 
+// A save that fails half way (a full disk) or whose file cannot be given its name leaves
+// no file at all, and the next export to the name succeeds.
+TEST_F(RegistryLibraryExport, AFailedSaveLeavesNoFileAndTheNameFree) {
+  {
+    w32layer::ScopedHiveWriteFailure full_disk(4096 + 100, ERROR_DISK_FULL);
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), ERROR_DISK_FULL); });
+    EXPECT_TRUE(DriveEntries().empty());
+  }
+  {
+    FaultInjection fault("MoveFileExW", 1, ERROR_ACCESS_DENIED);
+    TraceRecorder trace;
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), ERROR_ACCESS_DENIED); });
+    EXPECT_EQ(trace.Count("DeleteFileW"), 1u);
+    EXPECT_TRUE(DriveEntries().empty());
+  }
+  EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0);
+  EXPECT_EQ(DriveEntries(), std::vector<std::string>{"out.hiv"});
+  EXPECT_EQ(HostFile().substr(0, 4), "regf");
+}
+
 TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
   {
     FaultInjection fault("AdjustTokenPrivileges", 2, ERROR_ACCESS_DENIED);
@@ -159,21 +179,27 @@ TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
 }
 
 // Whichever call fails, and at whichever of its calls, an export that reports success has
-// saved the file and left the privilege as it found it, and one that leaves the privilege
-// enabled says so with the restore's error.
+// saved the file and left the privilege as it found it, one that fails has left no file,
+// and one that leaves the privilege enabled says so with the restore's error.
 TEST_F(RegistryLibraryExport, NoFailureIsReportedAsSuccess) {
   sweep::Run(
       {"KPREG_ExportKeyW",
        [&] {
-         std::filesystem::remove(drive_.HostPath("out.hiv"));
+         for (const std::string& name : DriveEntries()) std::filesystem::remove(drive_.HostPath(name));
          w32layer::ResetProcessToken();
        },
        [&] { return static_cast<long long>(KPREG_ExportKeyW(Key(), kFile, nullptr)); },
        [&](const sweep::Step& step, long long result) {
          const bool enabled = ProcessPrivilege(kBackup) == PrivilegeState::Enabled;
-         if (result == 0) {
-           EXPECT_TRUE(HostFileExists());
-         }
+         // The file under its name when it was saved (a failed restore of the privilege
+         // is reported after it), else nothing; a file of the export's own only when its
+         // removal failed.
+         std::vector<std::string> expected;
+         if (result == 0 || step.Failed("AdjustTokenPrivileges", 2)) expected.push_back("out.hiv");
+         std::vector<std::string> entries = DriveEntries();
+         if (step.Failed("DeleteFileW", 1) && !entries.empty() && entries.back().rfind("~kpreg-", 0) == 0)
+           entries.pop_back();
+         EXPECT_EQ(entries, expected);
          if (enabled) {
            EXPECT_EQ(result, static_cast<long long>(step.error));
          }
