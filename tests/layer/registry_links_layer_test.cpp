@@ -138,7 +138,9 @@ TEST_F(RegistryLinks, ALinkThatCannotGoAsALinkEndsTheDeletion) {
     TraceRecorder trace;
     ExpectNothingLeft([&] { EXPECT_EQ(KPREG_DeletelKeyW(Key(), u"tree", nullptr), 0); });
     EXPECT_EQ(ArgumentsOf(trace, "RegOpenKeyExW", 1), (std::vector<std::string>{"\"tree\"", "\"tree\"", "\"z\"", "\"l\""}));
-    EXPECT_EQ(trace.Count("RegEnumKeyW"), 2u);  // of tree only: nothing behind the link is listed
+    // Only tree and z are listed: the link is never looked into.
+    EXPECT_EQ(trace.Count("RegQueryInfoKeyW"), 2u);
+    EXPECT_EQ(trace.Count("RegEnumKeyW"), 2u);
   }
   EXPECT_EQ(SubKeys(u"tree"), (std::vector<std::u16string>{u"a", u"l"}));
   {

@@ -51,10 +51,11 @@ std::optional<int> RootOfName(const std::vector<std::u16string_view>& name, std:
 // The components of the link's target; false when the link names none.
 bool TargetOf(KeyNode& link, std::u16string& target) {
   const RegistryValueCell* value = FindValue(link, kLinkValueName);
-  if (!value || value->type != REG_LINK || value->data.size() % sizeof(char16_t)) return false;
+  if (!value || value->type != REG_LINK || value->data.empty() || value->data.size() % sizeof(char16_t))
+    return false;
   target.resize(value->data.size() / sizeof(char16_t));
   std::memcpy(target.data(), value->data.data(), value->data.size());
-  return !target.empty() && target.front() == u'\\';
+  return target.front() == u'\\';
 }
 
 LONG Walk(KeyPtr from, const std::vector<std::u16string_view>& components, bool follow_last, int& links,
