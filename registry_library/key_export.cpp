@@ -23,8 +23,8 @@ LONG SaveToNewFile(HKEY key, LPCWSTR file, LPSECURITY_ATTRIBUTES security) {
   if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return ERROR_ALREADY_EXISTS;
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<LONG>(AsFailure(error));
-  std::optional<SaveFile> work = SaveFile::Beside(file);
-  if (!work) return ERROR_ALREADY_EXISTS;
+  std::optional<SaveFile> work;
+  if (const LONG found = SaveFile::Beside(file, work)) return found;
   if (const LONG saved = RegSaveKeyExW(key, work->Name(), security, REG_LATEST_FORMAT)) return saved;
   return work->MoveTo(file);
 }

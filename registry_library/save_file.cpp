@@ -35,7 +35,7 @@ void Append(Text& text, unsigned long long number) {
 
 }  // namespace
 
-std::optional<SaveFile> SaveFile::Beside(LPCWSTR file) {
+LONG SaveFile::Beside(LPCWSTR file, std::optional<SaveFile>& found) {
   static std::atomic<unsigned> counter{0};
   const Text folder = FolderOf(file);
   for (int i = 0; i < kTries; ++i) {
@@ -46,12 +46,15 @@ std::optional<SaveFile> SaveFile::Beside(LPCWSTR file) {
     name += '-';
     Append(name, counter++);
     name += KPW(".tmp");
-    // A name that holds something (or cannot be looked at) is never used: the save
-    // would replace it on some systems.
-    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
-      return SaveFile(std::move(name));
+    // A name that holds something is never used: the save would replace it on some
+    // systems. Nor is one that cannot be looked at.
+    if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return static_cast<LONG>(AsFailure(error));
+    found.emplace(SaveFile(std::move(name)));
+    return ERROR_SUCCESS;
   }
-  return std::nullopt;
+  return ERROR_ALREADY_EXISTS;
 }
 
 SaveFile::~SaveFile() {

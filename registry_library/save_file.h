@@ -11,8 +11,9 @@ namespace KPWinRegistry {
 
 class SaveFile {
  public:
-  // A name beside `file` that nothing holds yet; nothing when none is found.
-  static std::optional<SaveFile> Beside(LPCWSTR file);
+  // A name beside `file` that nothing holds yet: 0, or the error that tells why none was
+  // found (the folder is missing, ERROR_ALREADY_EXISTS when every name tried is taken).
+  static LONG Beside(LPCWSTR file, std::optional<SaveFile>& found);
   SaveFile(SaveFile&& other) noexcept : name_(std::move(other.name_)), owned_(other.owned_) { other.owned_ = false; }
   SaveFile& operator=(SaveFile&&) = delete;
   SaveFile(const SaveFile&) = delete;

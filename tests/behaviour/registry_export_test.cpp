@@ -133,6 +133,10 @@ TEST_F(RegistryExport, AFailedExportLeavesNoFileAndTheNameFree) {
   EXPECT_TRUE(FolderEntries().empty());
   EXPECT_EQ(KPREG_ExportKeyW(test_key_.Key(), file.c_str(), nullptr), 0);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"export.hiv"});
+  // Into a folder that is not there: the system's code for it, and nothing made.
+  EXPECT_EQ(KPREG_ExportKeyW(test_key_.Key(), sandbox_.Path("missing\\export.hiv").c_str(), nullptr),
+            ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"export.hiv"});
 }
 
 TEST_F(RegistryExport, MissingArgumentsAreRefusedWithACode) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "layer/failure_sweep.h"
@@ -164,6 +165,28 @@ TEST_F(RegistryLibraryExport, AFailedSaveLeavesNoFileAndTheNameFree) {
   EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0);
   EXPECT_EQ(DriveEntries(), std::vector<std::string>{"out.hiv"});
   EXPECT_EQ(HostFile().substr(0, 4), "regf");
+}
+
+// A file under the name the export would take for its own is somebody's (a leftover of an
+// earlier process with the same numbers): it is passed over and left as it was.
+TEST_F(RegistryLibraryExport, AFileUnderTheExportsOwnNameIsLeftAlone) {
+  std::string first;
+  {
+    TraceRecorder trace;
+    ASSERT_EQ(KPREG_ExportKeyW(Key(), u"C:\\first.hiv", nullptr), 0);
+    first = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);  // "C:\~kpreg-P-T-N.tmp"
+  }
+  const std::size_t number_at = first.rfind('-') + 1;
+  const unsigned next = std::stoul(first.substr(number_at)) + 1;
+  const std::string taken = first.substr(4, number_at - 4) + std::to_string(next) + ".tmp";
+  std::ofstream(drive_.HostPath(taken)) << "somebody's";
+  TraceRecorder trace;
+  EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0);
+  const std::string used = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);
+  EXPECT_EQ(used.find(taken), std::string::npos) << used;
+  std::ifstream left(drive_.HostPath(taken));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "somebody's");
+  EXPECT_EQ(DriveEntries(), (std::vector<std::string>{"first.hiv", "out.hiv", taken}));
 }
 
 TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
