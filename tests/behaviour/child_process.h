@@ -1,6 +1,7 @@
-// Runs one test of this test program in a child process of its own, for probes that may
-// end the process that makes them. The child sees KP_TEST_CHILD set; the test it runs
-// skips itself elsewhere. Its output goes where the parent's goes.
+// Runs probes that may end the process that makes them in a child process of their own.
+// On Windows the child is this test program again, running one test of it, which sees
+// KP_TEST_CHILD set (the test skips itself elsewhere); on the layer it is a fork that
+// runs the probes itself. Its output goes where the parent's goes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@ inline constexpr char kTestChildVariable[] = "KP_TEST_CHILD";
 
 inline bool IsTestChild() { return std::getenv(kTestChildVariable) != nullptr; }
 
-// The child's exit code; -1 when it could not be started or ended without one.
-inline int RunTestInChild(const std::string& test) {
-  const std::string filter = "--gtest_filter=" + test;
+// The child's exit code (0 when `test`, or `probes` on the layer, had no failure); -1 when
+// it could not be started or ended without one.
+template <class Probes>
+int RunInChild(const std::string& test, Probes&& probes) {
 #ifdef _WIN32
+  const std::string filter = "--gtest_filter=" + test;
   // By its file name alone, found in the program's own folder: under Wine the full name
   // may be one of the host's, which the test prefix maps to no drive.
   wchar_t path[MAX_PATH];
@@ -45,13 +48,14 @@ inline int RunTestInChild(const std::string& test) {
   CloseHandle(process.hProcess);
   return got ? static_cast<int>(code) : -1;
 #else
+  (void)test;
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    setenv(kTestChildVariable, "1", 1);
-    execl("/proc/self/exe", "child", filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    probes();
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;

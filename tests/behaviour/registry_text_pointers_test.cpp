@@ -62,8 +62,7 @@ std::vector<Probe> Probes() {
 }
 
 // Made in the child: a probe that reads its value ends the child.
-TEST(RegistryTextPointers, ProbesOfTheChild) {
-  if (!IsTestChild()) GTEST_SKIP() << "run by ValuesBelow0x10000AreNeverRead in a child process";
+void MakeProbes() {
   RegistryTestKey key;
   key.SetText("", "name", REG_SZ, "kept");
   Sandbox sandbox;
@@ -81,9 +80,15 @@ TEST(RegistryTextPointers, ProbesOfTheChild) {
   EXPECT_FALSE(sandbox.Exists(file));
 }
 
+// The child on Windows.
+TEST(RegistryTextPointers, ProbesOfTheChild) {
+  if (!IsTestChild()) GTEST_SKIP() << "run by ValuesBelow0x10000AreNeverRead in a child process";
+  MakeProbes();
+}
+
 TEST(RegistryTextPointers, ValuesBelow0x10000AreNeverRead) {
   if (IsTestChild()) GTEST_SKIP();
-  EXPECT_EQ(RunTestInChild("RegistryTextPointers.ProbesOfTheChild"), 0);
+  EXPECT_EQ(RunInChild("RegistryTextPointers.ProbesOfTheChild", MakeProbes), 0);
 }
 
 }  // namespace

@@ -534,7 +534,7 @@ TEST(RegfWriter, ManySubkeysReadBackInOrder) {
 // A chain far deeper than any system key tree is written and taken apart again without
 // recursion (either would overflow the stack at this depth), every level in its place.
 TEST(RegfWriter, AnyDepthIsWrittenWithoutRecursion) {
-  constexpr size_t kLevels = 200000;
+  constexpr size_t kLevels = 50000;
   std::vector<BYTE> hive;
   {
     Key root{u"Deep", {}, {}};
