@@ -8,7 +8,7 @@
 
 namespace KPWinRegistry {
 
-// What the deletions open: read to enumerate, write to delete below.
+// What a value deletion opens the value's key with (the tree deletions: key_links.h).
 constexpr REGSAM kDeleteAccess = KEY_READ | KEY_WRITE;
 
 // Without a sub-key name the caller's key (empty for a null key); with one, that sub-key
