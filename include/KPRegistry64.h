@@ -26,21 +26,36 @@
  *  - KPREG_Close closes a handle; NULL does nothing.
  *  - KPREG_DeleteSubKeys removes every sub-key of the key with everything below it; the
  *    key and its own values stay. The key needs KEY_READ access; every sub-key must open
- *    for KEY_READ | KEY_WRITE. The first failure ends the call with 0, and what was
- *    removed before it stays removed.
+ *    for KEY_READ | KEY_WRITE | DELETE. The first failure ends the call with 0, and what
+ *    was removed before it stays removed.
  *  - KPREG_DeletelKey(key, subkey, value): with a value name, deletes that value (of the
  *    sub-key, when one is named; the sub-key stays). Without one, deletes the sub-key with
  *    its whole tree, or with no sub-key name the key itself. What decides is whether the
  *    key to delete allows its deletion (DELETE in its security), not the handle's rights:
  *    a handle opened with KEY_READ | KEY_WRITE will do. A key that does not allow it is
- *    refused with 0 before anything below it is deleted. So is a key that is a root or a
- *    hive root, however it is reached: a predefined root key itself (either 64-bit form
- *    of it), a handle of the caller's to a root, to a hive (HKEY_LOCAL_MACHINE\SOFTWARE,
- *    HKEY_USERS\.DEFAULT, ...) or to the key that HKEY_CLASSES_ROOT or
- *    HKEY_CURRENT_CONFIG stands for, a name below such a handle, or a link that leads to
- *    a hive root (HKEY_CURRENT_USER\Software\Classes on Windows). To tell, the key's
- *    full system name is read first; a key whose name cannot be read (a remote one, for
- *    instance) is refused too. A missing sub-key or value gives 0.
+ *    refused with 0 before anything below it is deleted.
+ *  - Links: neither deletion ever follows a symbolic link key. Every key of the tree is
+ *    opened as itself (REG_OPTION_OPEN_LINK); a link met in the tree is deleted as the
+ *    link, and the key it leads to keeps everything. A named key that is itself a link:
+ *    the link goes, its target stays. A link that cannot be deleted as a link ends the
+ *    call with 0, and nothing behind it is touched. Every key goes by the handle it was
+ *    examined through (NtDeleteKey), so a key renamed or replaced meanwhile is not the
+ *    one that goes. The walk has no depth limit of its own (Wine sets none; Windows 512).
+ *  - Keys that are never emptied, by either deletion, refused with 0 before anything is
+ *    deleted: a predefined root key itself (either 64-bit form of it), a root or a hive
+ *    root however it is reached (HKEY_LOCAL_MACHINE\SOFTWARE, HKEY_USERS\.DEFAULT, a
+ *    handle from KPREG_Connect, ...), the keys that HKEY_CLASSES_ROOT and
+ *    HKEY_CURRENT_CONFIG stand for (HKEY_LOCAL_MACHINE\Software\Classes, the user's
+ *    Software\Classes), the 32-bit classes view (Software\Classes\Wow6432Node and
+ *    Software\Wow6432Node\Classes of HKEY_LOCAL_MACHINE), and every key above one of
+ *    these (HKEY_LOCAL_MACHINE\Software\Wow6432Node, HKEY_CURRENT_USER\Software). They
+ *    are told by the full system name of the key the call would empty, read first, and of
+ *    what a named link leads to: any spelling, any handle, any link. A key whose name
+ *    cannot be read (a remote one, for instance) is refused too. A missing sub-key or
+ *    value gives 0.
+ *  - A wide text pointer below 0x10000 holds no text: every W function gives its failure
+ *    result without reading it (NULL where NULL is allowed keeps its meaning), as the A
+ *    functions do.
  *
  * Values: KPREG_Load... and KPREG_Save...(key, subkey, value, ...) work on the named
  * value of the sub-key, or of the key itself for a NULL sub-key name; a NULL value name
@@ -80,10 +95,15 @@
  * process token: when it is held but disabled, the call enables it for the save and
  * disables it afterwards; when it is enabled already, it stays so. While the save runs
  * the privilege is enabled for the whole process; exports running at the same time in
- * one process share it, and the last one to end puts it back as the first found it. An
- * existing file of that name is never replaced. Results: 0 when saved; ERROR_ALREADY_EXISTS
- * for a name that is taken, with the file left as it was; what the save returned when it
- * failed; the error of putting the privilege back when that failed, which leaves the
+ * one process share it, and the last one to end puts it back as the first found it. The
+ * export is all or nothing: the hive is written under a name of its own in the file's
+ * folder (~kpreg-<process>-<thread>-<n>.tmp) and then given the caller's name in one step
+ * that never replaces a file (MoveFileExW without MOVEFILE_REPLACE_EXISTING). An export
+ * that fails removes its own file and leaves nothing under the caller's name, so the next
+ * export to it can succeed; of exports racing for one name exactly one gets it, the others
+ * ERROR_ALREADY_EXISTS. An existing file of that name is the caller's and never touched.
+ * Results: 0 when saved; ERROR_ALREADY_EXISTS for a name that is taken, with the file
+ * left as it was; what the save or the rename returned when it failed; the error of putting the privilege back when that failed, which leaves the
  * privilege enabled (a file already written stays); 1300
  * (ERROR_NOT_ALL_ASSIGNED) when the token does not hold the privilege, with no file
  * written; the error of a token call that failed (ERROR_INVALID_FUNCTION when a system

@@ -5,16 +5,13 @@
 #include "narrow_arguments.h"
 #include "predefined_keys.h"
 #include "subkey_deletion.h"
+#include "wide_arguments.h"
 
 namespace KPWinRegistry {
 namespace {
 
 // The empty sub-key name is the system's name for the key itself; a null one is refused.
 constexpr WCHAR kItself[] = {0};
-
-// The target of a tree deletion is opened for DELETE besides what the walk needs, so that
-// a key which may not be deleted is refused before anything below it goes.
-constexpr REGSAM kTreeTargetAccess = kDeleteAccess | DELETE;
 
 // The names a key path holds, its empty ones (from leading, doubled or trailing
 // backslashes) not counted: however a system reads such a path, it reaches no further.
@@ -27,34 +24,50 @@ unsigned NamesIn(LPCWSTR path) {
 
 // Keys the system never deletes, named as the deletion would name them: a predefined
 // root itself, and the hives mounted directly below HKEY_LOCAL_MACHINE and HKEY_USERS.
-// Refusing them here keeps their trees from being emptied by a deletion that then fails.
+// The names alone tell them: no system call is made for them.
 bool IsNeverDeleted(HKEY key, LPCWSTR victim) {
   const unsigned names = NamesIn(victim);
   if (names == 0) return IsPredefinedKey(key);
   return names == 1 && (IsPredefinedKey(key, HKEY_LOCAL_MACHINE) || IsPredefinedKey(key, HKEY_USERS));
 }
 
-// Whether the opened target may be emptied and deleted, judged by the key it really is,
-// told by its full system name: not a root or a hive root, however the caller's key and
-// name reached it (a handle of the caller's to one, a link that leads to one), and not a
-// key whose name cannot be read. The system refuses to delete a hive root too, but only
-// after its whole tree is gone.
-bool MayDeleteTreeOf(HKEY target) {
-  const std::optional<KeyName> name = FullKeyName(target);
-  return name && !IsHiveRoot(*name);
+// Whether the key a handle refers to may lose its sub-keys or itself, judged by its
+// full system name: however the caller's key and name reached it, not a root, a hive
+// root or a key a root stands for, and not a key whose name cannot be read.
+bool MayEmpty(HKEY key) {
+  const std::optional<KeyName> name = FullKeyName(key);
+  return name && !IsNeverEmptied(*name);
 }
 
+// Whether the key that the caller's name leads to, links followed, may go: for a named
+// link, the key it leads to; a link that leads nowhere cannot be judged.
+bool MayEmptyWhatItLeadsTo(HKEY key, LPCWSTR victim) {
+  TargetKey resolved = OpenTarget(key, victim, KEY_QUERY_VALUE);
+  return resolved && MayEmpty(resolved.get());
+}
+
+// The named key, opened as itself (a link as the link), judged by its own name and by
+// the name of what it leads to, then deleted by its handle: a link as the link, an
+// ordinary key after its tree. Everything is refused before anything is deleted.
 bool DeleteTree(HKEY key, LPCWSTR subkey) {
   LPCWSTR victim = subkey ? subkey : kItself;
-  // The names alone tell most roots: no system call is made for them.
   if (!key || IsNeverDeleted(key, victim)) return false;
-  {
-    // Opened from the caller's key by the name the deletion will use: what refuses
-    // DELETE here refuses the deletion too.
-    TargetKey target = OpenTarget(key, victim, kTreeTargetAccess);
-    if (!target || !MayDeleteTreeOf(target.get()) || !DeleteAllSubKeys(target.get())) return false;
-  }  // the target's handle is closed before its key is deleted
-  return RegDeleteKeyW(key, victim) == ERROR_SUCCESS;
+  const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
+  if (!deleter) return false;
+  TargetKey target = OpenTarget(key, victim, kWalkAccess, kWalkOptions);
+  if (!target || !MayEmpty(target.get()) || !MayEmptyWhatItLeadsTo(key, victim)) return false;
+  const std::optional<bool> link = IsLinkKey(target.get());
+  if (!link) return false;
+  if (!*link && !DeleteAllSubKeys(target.get(), *deleter)) return false;
+  return deleter->Delete(target.get());
+}
+
+// Every sub-key of the caller's key; refused for a root, a hive root, a key that a root
+// stands for, however the handle was obtained.
+bool DeleteSubKeys(HKEY key) {
+  if (!key || IsPredefinedKey(key) || !MayEmpty(key)) return false;
+  const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
+  return deleter && DeleteAllSubKeys(key, *deleter);
 }
 
 bool DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
@@ -72,15 +85,15 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_DeleteSubKeysW(HKEY key) {
-  return FlagEntry<CRegW>([&] { return DeleteAllSubKeys(key); });
+  return FlagEntry<CRegW>([&] { return DeleteSubKeys(key); });
 }
 
 Flag KPREG_DeleteSubKeysA(HKEY key) {
-  return FlagEntry<CRegA>([&] { return DeleteAllSubKeys(key); });
+  return FlagEntry<CRegA>([&] { return DeleteSubKeys(key); });
 }
 
 Flag KPREG_DeletelKeyW(HKEY key, LPCWSTR subkey, LPCWSTR value) {
-  return FlagEntry<CRegW>([&] { return DeleteValueOrTree(key, subkey, value); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && DeleteValueOrTree(key, subkey, value); });
 }
 
 Flag KPREG_DeletelKeyA(HKEY key, LPCSTR subkey, LPCSTR value) {

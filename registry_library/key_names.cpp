@@ -3,14 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "ntdll_procedures.h"
+
 namespace KPWinRegistry {
 namespace {
 
 using NameView = std::basic_string_view<WCHAR>;
-
-// ntdll's NtQueryKey(key, information class, information, length, result length); its
-// result is an NTSTATUS. No system header of the library declares it.
-using NtQueryKeyFunction = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
 constexpr ULONG kKeyNameInformation = 3;
 constexpr LONG kStatusSuccess = 0;
@@ -24,15 +22,6 @@ constexpr ULONG kFirstBytes = 504;
 constexpr ULONG kMostBytes = 1u << 20;
 // A name that grows between two reads (a key renamed meanwhile) is read again, this often.
 constexpr int kReads = 4;
-
-// Looked up by name at run time: the libraries import nothing from ntdll.
-NtQueryKeyFunction FindNtQueryKey() {
-  const HMODULE ntdll = GetModuleHandleW(KPW("ntdll.dll"));
-  if (!ntdll) return nullptr;
-  const FARPROC found = GetProcAddress(ntdll, "NtQueryKey");
-  // Through the type of a function without parameters, which converts to every other.
-  return reinterpret_cast<NtQueryKeyFunction>(reinterpret_cast<void (*)()>(found));
-}
 
 // Kernel handles are multiples of four, and the kernel ignores their two lowest bits. The
 // system marks a key of another computer by setting the lowest one: the kernel would read
@@ -59,12 +48,19 @@ bool SameText(NameView a, NameView b) {
   return true;
 }
 
-// The keys that predefined keys stand for inside a hive: HKEY_CLASSES_ROOT (in both
-// registry views) and HKEY_CURRENT_CONFIG.
-const WCHAR* const kRootsInsideAHive[] = {
+// Keys inside a hive that no deletion may empty, nor any key above them: what
+// HKEY_CLASSES_ROOT stands for (the machine's classes and the user's), the 32-bit view
+// of the machine's classes under both of its names (one is a link to the other), and
+// what HKEY_CURRENT_CONFIG stands for, also as reached through the link CurrentControlSet.
+// A component ending in "*" matches every name that begins with the rest: "*" a user's
+// SID, "ControlSet*" the numbered control sets.
+const WCHAR* const kKeysInsideAHive[] = {
     KPW("\\REGISTRY\\MACHINE\\SOFTWARE\\Classes"),
-    KPW("\\REGISTRY\\MACHINE\\SOFTWARE\\WOW6432Node\\Classes"),
+    KPW("\\REGISTRY\\MACHINE\\SOFTWARE\\Classes\\Wow6432Node"),
+    KPW("\\REGISTRY\\MACHINE\\SOFTWARE\\Wow6432Node\\Classes"),
+    KPW("\\REGISTRY\\USER\\*\\Software\\Classes"),
     KPW("\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current"),
+    KPW("\\REGISTRY\\MACHINE\\SYSTEM\\ControlSet*\\Hardware Profiles\\Current"),
 };
 
 // The hive roots sit at most this deep: \REGISTRY\MACHINE\SOFTWARE, \REGISTRY\USER\<SID>.
@@ -84,11 +80,25 @@ bool SplitFullName(NameView name, std::vector<NameView>& components) {
   }
 }
 
+// Whether every component of `name` matches the one at its place in `pattern`: the
+// name is the pattern's key or a key above it.
+bool Matches(NameView name, NameView pattern) {
+  if (pattern.empty() || pattern.back() != '*') return SameText(name, pattern);
+  pattern.remove_suffix(1);
+  return name.size() >= pattern.size() && SameText(name.substr(0, pattern.size()), pattern);
+}
+
+bool LeadsTo(const std::vector<NameView>& name, const std::vector<NameView>& pattern) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (!Matches(name[i], pattern[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<KeyName> FullKeyName(HKEY key) {
   if (!key || IsTaggedRemote(key)) return std::nullopt;
-  const NtQueryKeyFunction query = FindNtQueryKey();
+  const auto query = FindNtdll<NtQueryKeyFunction>("NtQueryKey");
   if (!query) return std::nullopt;
   std::vector<BYTE> block(kFirstBytes);
   for (int read = 0; read < kReads; ++read) {
@@ -103,12 +113,15 @@ std::optional<KeyName> FullKeyName(HKEY key) {
   return std::nullopt;
 }
 
-bool IsHiveRoot(NameView name) {
+bool IsNeverEmptied(NameView name) {
   std::vector<NameView> components;
   if (!SplitFullName(name, components)) return true;
   if (components.size() <= kHiveRootComponents || !SameText(components[0], KPW("REGISTRY"))) return true;
-  for (const WCHAR* root : kRootsInsideAHive)
-    if (SameText(name, root)) return true;
+  for (const WCHAR* key : kKeysInsideAHive) {
+    std::vector<NameView> protected_key;
+    SplitFullName(key, protected_key);
+    if (components.size() <= protected_key.size() && LeadsTo(components, protected_key)) return true;
+  }
   return false;
 }
 

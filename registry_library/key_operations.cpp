@@ -1,6 +1,7 @@
 // Handing out key handles: open, create, connect, and closing them again.
 #include "entry_frame.h"
 #include "narrow_arguments.h"
+#include "wide_arguments.h"
 
 namespace KPWinRegistry {
 namespace {
@@ -40,7 +41,7 @@ using namespace KPWinRegistry;
 extern "C" {
 
 HKEY KPREG_OpenW(HKEY key, LPCWSTR subkey, REGSAM access) {
-  return KeyEntry<CRegW>([&] { return Open(key, subkey, access); });
+  return KeyEntry<CRegW>([&] { return AllReadable(subkey) ? Open(key, subkey, access) : nullptr; });
 }
 
 HKEY KPREG_OpenA(HKEY key, LPCSTR subkey, REGSAM access) {
@@ -51,7 +52,7 @@ HKEY KPREG_OpenA(HKEY key, LPCSTR subkey, REGSAM access) {
 }
 
 HKEY KPREG_CreateW(HKEY key, LPCWSTR subkey, REGSAM access) {
-  return KeyEntry<CRegW>([&] { return Create(key, subkey, access); });
+  return KeyEntry<CRegW>([&] { return AllReadable(subkey) ? Create(key, subkey, access) : nullptr; });
 }
 
 HKEY KPREG_CreateA(HKEY key, LPCSTR subkey, REGSAM access) {
@@ -62,7 +63,7 @@ HKEY KPREG_CreateA(HKEY key, LPCSTR subkey, REGSAM access) {
 }
 
 HKEY KPREG_ConnectW(HKEY key, LPCWSTR machine) {
-  return KeyEntry<CRegW>([&] { return Connect(key, machine); });
+  return KeyEntry<CRegW>([&] { return AllReadable(machine) ? Connect(key, machine) : nullptr; });
 }
 
 HKEY KPREG_ConnectA(HKEY key, LPCSTR machine) {

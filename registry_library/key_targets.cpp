@@ -2,10 +2,10 @@
 
 namespace KPWinRegistry {
 
-TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access) {
+TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options) {
   if (!subkey) return TargetKey::Callers(key);
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(key, subkey, 0, access, &opened) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyExW(key, subkey, options, access, &opened) != ERROR_SUCCESS) return {};
   return TargetKey::Opened(opened, key);
 }
 

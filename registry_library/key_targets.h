@@ -8,12 +8,12 @@
 
 namespace KPWinRegistry {
 
-// What the deletions open: read to enumerate, write to delete below.
+// What a value deletion opens the value's key with (the tree deletions: key_links.h).
 constexpr REGSAM kDeleteAccess = KEY_READ | KEY_WRITE;
 
 // Without a sub-key name the caller's key (empty for a null key); with one, that sub-key
-// opened for the access, or empty when it cannot be opened.
-TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access);
+// opened for the access with the options, or empty when it cannot be opened.
+TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options = 0);
 // The same, but a missing sub-key is created (and stays, whatever follows).
 TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access);
 

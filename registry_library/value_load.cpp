@@ -6,6 +6,7 @@
 #include "key_targets.h"
 #include "narrow_arguments.h"
 #include "value_operations.h"
+#include "wide_arguments.h"
 
 namespace KPWinRegistry {
 namespace {
@@ -97,7 +98,7 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_LoadNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
-  return FlagEntry<CRegW>([&] { return LoadNumber(key, subkey, value, number); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && LoadNumber(key, subkey, value, number); });
 }
 
 Flag KPREG_LoadNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* number) {
@@ -107,11 +108,11 @@ Flag KPREG_LoadNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* number) {
 }
 
 Flag KPREG_LoadStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR buffer, DWORD capacity) {
-  return FlagEntry<CRegW>([&] { return LoadString(key, subkey, value, buffer, capacity); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && LoadString(key, subkey, value, buffer, capacity); });
 }
 
 Flag KPREG_LoadBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE* buffer, DWORD capacity) {
-  return FlagEntry<CRegW>([&] { return LoadBinary(key, subkey, value, buffer, capacity); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && LoadBinary(key, subkey, value, buffer, capacity); });
 }
 
 Flag KPREG_LoadBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE* buffer, DWORD capacity) {
@@ -122,7 +123,7 @@ Flag KPREG_LoadBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE* buffer, DWOR
 }
 
 Flag KPREG_LoadNewBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD* size) {
-  return FlagEntry<CRegW>([&] { return LoadNewBinary(key, subkey, value, data, size); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && LoadNewBinary(key, subkey, value, data, size); });
 }
 
 Flag KPREG_LoadNewBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE** data, DWORD* size) {
@@ -132,7 +133,7 @@ Flag KPREG_LoadNewBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, BYTE** data, DW
 }
 
 Flag KPREG_LoadNewStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD* length) {
-  return FlagEntry<CRegW>([&] { return LoadNewString(key, subkey, value, text, length); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && LoadNewString(key, subkey, value, text, length); });
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "key_targets.h"
 #include "narrow_arguments.h"
 #include "value_operations.h"
+#include "wide_arguments.h"
 
 namespace KPWinRegistry {
 namespace {
@@ -59,7 +60,7 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
-  return FlagEntry<CRegW>([&] { return SaveNumber(key, subkey, value, number); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && SaveNumber(key, subkey, value, number); });
 }
 
 Flag KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD number) {
@@ -69,19 +70,19 @@ Flag KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD number) {
 }
 
 Flag KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
-  return FlagEntry<CRegW>([&] { return SaveText(key, subkey, value, REG_SZ, text); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value, text) && SaveText(key, subkey, value, REG_SZ, text); });
 }
 
 Flag KPREG_SaveExpandedStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
-  return FlagEntry<CRegW>([&] { return SaveText(key, subkey, value, REG_EXPAND_SZ, text); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value, text) && SaveText(key, subkey, value, REG_EXPAND_SZ, text); });
 }
 
 Flag KPREG_SaveMultiStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
-  return FlagEntry<CRegW>([&] { return SaveTextList(key, subkey, value, list); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value, list) && SaveTextList(key, subkey, value, list); });
 }
 
 Flag KPREG_SaveBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
-  return FlagEntry<CRegW>([&] { return SaveBinary(key, subkey, value, data, size); });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && SaveBinary(key, subkey, value, data, size); });
 }
 
 Flag KPREG_SaveBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, const BYTE* data, DWORD size) {

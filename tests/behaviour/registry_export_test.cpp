@@ -4,6 +4,7 @@
 #include <KPRegistry64.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,22 @@ class RegistryExport : public ::testing::Test {
     test_key_.SetNumber("", "n", 42);
     test_key_.SetText("sub\\deeper", "s", REG_SZ, "text");
   }
+  // The names in the sandbox folder, sorted (ASCII names only).
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(LongForm(sandbox_.Path("*")).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name;
+      for (const WCHAR* c = found.cFileName; *c; ++c) name += static_cast<char>(*c);
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   RegistryTestKey test_key_;
   Sandbox sandbox_;
 };
@@ -77,6 +94,49 @@ TEST_F(RegistryExport, ConcurrentExportsAllSucceed) {
   EXPECT_EQ(failures.load(), 0) << "the first failure gave " << first_failure.load();
   EXPECT_TRUE(sandbox_.IsFile(sandbox_.Path("t1-99.hiv")));
   EXPECT_EQ(BackupPrivilege(), before);
+}
+
+// Exporters racing for one name: exactly one of them gets it, the others are told it is
+// taken, and nothing else is left in the folder.
+TEST_F(RegistryExport, OfExportsRacingForOneNameExactlyOneSucceeds) {
+  constexpr int kExporters = 8, kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const WideString file = sandbox_.Path("race" + std::to_string(round) + ".hiv");
+    std::atomic<int> waiting{kExporters};
+    std::vector<LONG> results(kExporters, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kExporters; ++t)
+      threads.emplace_back([&, t] {
+        for (--waiting; waiting.load() > 0;) std::this_thread::yield();  // all start together
+        results[t] = KPREG_ExportKeyW(test_key_.Key(), file.c_str(), nullptr);
+      });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(results.begin(), results.end(), 0), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), ERROR_ALREADY_EXISTS), kExporters - 1);
+    EXPECT_TRUE(sandbox_.IsFile(file));
+  }
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"race0.hiv", "race1.hiv", "race2.hiv"}));
+}
+
+// An export that fails leaves no file, neither under the caller's name nor beside it,
+// and so the next export to that name is free to succeed. Here the key was deleted after
+// the caller opened it.
+TEST_F(RegistryExport, AFailedExportLeavesNoFileAndTheNameFree) {
+  test_key_.Make("gone");
+  HKEY gone = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(test_key_.Key(), Widen("gone").c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyW(test_key_.Key(), Widen("gone").c_str()), ERROR_SUCCESS);
+  const WideString file = sandbox_.Path("export.hiv");
+  EXPECT_NE(KPREG_ExportKeyW(gone, file.c_str(), nullptr), 0);
+  RegCloseKey(gone);
+  EXPECT_TRUE(FolderEntries().empty());
+  EXPECT_EQ(KPREG_ExportKeyW(test_key_.Key(), file.c_str(), nullptr), 0);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"export.hiv"});
+  // Into a folder that is not there: the system's code for it, and nothing made.
+  EXPECT_EQ(KPREG_ExportKeyW(test_key_.Key(), sandbox_.Path("missing\\export.hiv").c_str(), nullptr),
+            ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"export.hiv"});
 }
 
 TEST_F(RegistryExport, MissingArgumentsAreRefusedWithACode) {

@@ -8,11 +8,13 @@
 #include <win32.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "behaviour/registry_links.h"
 #include "fixtures/wide.h"
 
 class RegistryTestKey {
@@ -112,26 +114,9 @@ class RegistryTestKey {
   }
 
  private:
-  // The test's own removal, independent of the library under test.
-  static void RemoveTree(HKEY parent, const WideString& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    WCHAR name[256];
-    while (RegEnumKeyW(key, 0, name, 256) == ERROR_SUCCESS) {
-      const WideString child = name;
-      const auto before = ChildCount(key);
-      RemoveTree(key, child);
-      if (ChildCount(key) == before) break;  // could not remove it: give up rather than loop
-    }
-    RegCloseKey(key);
-    RegDeleteKeyW(parent, path.c_str());
-  }
-  static DWORD ChildCount(HKEY key) {
-    DWORD count = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr);
-    return count;
-  }
+  // The test's own removal, independent of the library under test: links are removed
+  // as links, never followed.
+  static void RemoveTree(HKEY parent, const WideString& path) { registry_links::RemoveTree(parent, path); }
 
   WideString path_;
   HKEY key_ = nullptr;

@@ -531,6 +531,31 @@ TEST(RegfWriter, ManySubkeysReadBackInOrder) {
   }
 }
 
+// A chain far deeper than any system key tree is written and taken apart again without
+// recursion (either would overflow the stack at this depth), every level in its place.
+TEST(RegfWriter, AnyDepthIsWrittenWithoutRecursion) {
+  constexpr size_t kLevels = 50000;
+  std::vector<BYTE> hive;
+  {
+    Key root{u"Deep", {}, {}};
+    Key* at = &root;
+    for (size_t level = 0; level < kLevels; ++level) {
+      at->subkeys.push_back({u"d", {}, {}});
+      at = &at->subkeys.back();
+    }
+    at->values.push_back({u"bottom", kDword, Dword(7)});
+    hive = WriteHive(root);
+  }
+  HiveWalker walker(hive);
+  auto node = walker.ReadNode(walker.Root());
+  for (size_t level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(node.children.size(), 1u) << "level " << level;
+    node = walker.ReadNode(node.children[0]);
+  }
+  EXPECT_TRUE(node.children.empty());
+  EXPECT_EQ(node.values.size(), 1u);
+}
+
 TEST(RegfWriter, RefusesTreesNoHiveCanHold) {
   const std::u16string long_key(256, u'k');
   const std::u16string long_value(16384, u'v');

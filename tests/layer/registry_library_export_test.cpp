@@ -3,10 +3,12 @@
 #include <KPRegistry64.h>
 #include <w32layer/control_files.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "layer/failure_sweep.h"
@@ -38,6 +40,14 @@ class RegistryLibraryExport : public RegistryLibraryTest {
     return contents.str();
   }
   static constexpr const WCHAR* kFile = u"C:\\out.hiv";
+  // What the drive holds, sorted.
+  std::vector<std::string> DriveEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive_.HostPath("")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   w32layer::TemporaryDrive drive_{'C'};
 };
@@ -52,12 +62,18 @@ TEST_F(RegistryLibraryExport, EnablesTheHeldPrivilegeOnlyForTheSave) {
   EXPECT_EQ(SystemCalls(trace), (std::vector<std::string>{
                                     "GetCurrentProcess", "OpenProcessToken", "LookupPrivilegeValueW",
                                     "GetTokenInformation", "GetTokenInformation", "AdjustTokenPrivileges",
-                                    "GetFileAttributesW", "RegSaveKeyExW",
+                                    // the name is free; a name of the export's own beside it
+                                    "GetFileAttributesW", "GetCurrentProcessId", "GetCurrentThreadId",
+                                    "GetFileAttributesW", "RegSaveKeyExW", "MoveFileExW",
                                     // the restore: the state the enabling reported, put back
                                     "AdjustTokenPrivileges", "CloseHandle"}));
   EXPECT_EQ(trace.CallsOf("OpenProcessToken")[0], "OpenProcessToken(-1, 0x28)");
   EXPECT_EQ(trace.CallsOf("GetFileAttributesW")[0], "GetFileAttributesW(\"C:\\out.hiv\")");
-  EXPECT_EQ(trace.CallsOf("RegSaveKeyExW")[0], "RegSaveKeyExW(" + KeyText() + ", \"C:\\out.hiv\", NULL, 2)");
+  const std::string work = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);
+  EXPECT_EQ(work.rfind("\"C:\\~kpreg-", 0), 0u) << work;
+  EXPECT_EQ(trace.CallsOf("RegSaveKeyExW")[0], "RegSaveKeyExW(" + KeyText() + ", " + work + ", NULL, 2)");
+  EXPECT_EQ(trace.CallsOf("MoveFileExW")[0], "MoveFileExW(" + work + ", \"C:\\out.hiv\", 0x0)");
+  EXPECT_EQ(DriveEntries(), std::vector<std::string>{"out.hiv"});
   const auto adjust = trace.CallsOf("AdjustTokenPrivileges");
   ASSERT_EQ(adjust.size(), 2u);
   EXPECT_NE(adjust[0].find(":0x2], 16, ptr, ptr)"), std::string::npos) << adjust[0];
@@ -131,6 +147,48 @@ TEST_F(RegistryLibraryExport, AFailingStepGivesItsCode) {
   EXPECT_TRUE(SystemCalls(trace).empty());
 }
 
+// A save that fails half way (a full disk) or whose file cannot be given its name leaves
+// no file at all, and the next export to the name succeeds.
+TEST_F(RegistryLibraryExport, AFailedSaveLeavesNoFileAndTheNameFree) {
+  {
+    w32layer::ScopedHiveWriteFailure full_disk(4096 + 100, ERROR_DISK_FULL);
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), ERROR_DISK_FULL); });
+    EXPECT_TRUE(DriveEntries().empty());
+  }
+  {
+    FaultInjection fault("MoveFileExW", 1, ERROR_ACCESS_DENIED);
+    TraceRecorder trace;
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), ERROR_ACCESS_DENIED); });
+    EXPECT_EQ(trace.Count("DeleteFileW"), 1u);
+    EXPECT_TRUE(DriveEntries().empty());
+  }
+  EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0);
+  EXPECT_EQ(DriveEntries(), std::vector<std::string>{"out.hiv"});
+  EXPECT_EQ(HostFile().substr(0, 4), "regf");
+}
+
+// A file under the name the export would take for its own is somebody's (a leftover of an
+// earlier process with the same numbers): it is passed over and left as it was.
+TEST_F(RegistryLibraryExport, AFileUnderTheExportsOwnNameIsLeftAlone) {
+  std::string first;
+  {
+    TraceRecorder trace;
+    ASSERT_EQ(KPREG_ExportKeyW(Key(), u"C:\\first.hiv", nullptr), 0);
+    first = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);  // "C:\~kpreg-P-T-N.tmp"
+  }
+  const std::size_t number_at = first.rfind('-') + 1;
+  const unsigned next = std::stoul(first.substr(number_at)) + 1;
+  const std::string taken = first.substr(4, number_at - 4) + std::to_string(next) + ".tmp";
+  std::ofstream(drive_.HostPath(taken)) << "somebody's";
+  TraceRecorder trace;
+  EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0);
+  const std::string used = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);
+  EXPECT_EQ(used.find(taken), std::string::npos) << used;
+  std::ifstream left(drive_.HostPath(taken));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "somebody's");
+  EXPECT_EQ(DriveEntries(), (std::vector<std::string>{"first.hiv", "out.hiv", taken}));
+}
+
 TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
   {
     FaultInjection fault("AdjustTokenPrivileges", 2, ERROR_ACCESS_DENIED);
@@ -144,21 +202,27 @@ TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {
 }
 
 // Whichever call fails, and at whichever of its calls, an export that reports success has
-// saved the file and left the privilege as it found it, and one that leaves the privilege
-// enabled says so with the restore's error.
+// saved the file and left the privilege as it found it, one that fails has left no file,
+// and one that leaves the privilege enabled says so with the restore's error.
 TEST_F(RegistryLibraryExport, NoFailureIsReportedAsSuccess) {
   sweep::Run(
       {"KPREG_ExportKeyW",
        [&] {
-         std::filesystem::remove(drive_.HostPath("out.hiv"));
+         for (const std::string& name : DriveEntries()) std::filesystem::remove(drive_.HostPath(name));
          w32layer::ResetProcessToken();
        },
        [&] { return static_cast<long long>(KPREG_ExportKeyW(Key(), kFile, nullptr)); },
        [&](const sweep::Step& step, long long result) {
          const bool enabled = ProcessPrivilege(kBackup) == PrivilegeState::Enabled;
-         if (result == 0) {
-           EXPECT_TRUE(HostFileExists());
-         }
+         // The file under its name when it was saved (a failed restore of the privilege
+         // is reported after it), else nothing; a file of the export's own only when its
+         // removal failed.
+         std::vector<std::string> expected;
+         if (result == 0 || step.Failed("AdjustTokenPrivileges", 2)) expected.push_back("out.hiv");
+         std::vector<std::string> entries = DriveEntries();
+         if (step.Failed("DeleteFileW", 1) && !entries.empty() && entries.back().rfind("~kpreg-", 0) == 0)
+           entries.pop_back();
+         EXPECT_EQ(entries, expected);
          if (enabled) {
            EXPECT_EQ(result, static_cast<long long>(step.error));
          }

@@ -17,7 +17,7 @@ class RegistryLibraryHiveRoots : public RegistryLibraryTest {
  protected:
   // Whether the trace shows anything that empties or deletes a key.
   static bool TouchedKeys(const TraceRecorder& trace) {
-    for (const char* call : {"RegQueryInfoKeyW", "RegEnumKeyW", "RegDeleteKeyW"})
+    for (const char* call : {"RegQueryInfoKeyW", "RegEnumKeyW", "RegDeleteKeyW", "NtDeleteKey"})
       if (trace.Count(call)) return true;
     return false;
   }
@@ -34,6 +34,7 @@ const struct {
     {HKEY_LOCAL_MACHINE, u"SOFTWARE\\Canary\\Deeper"},
     {HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Canary"},
     {HKEY_LOCAL_MACHINE, u"SOFTWARE\\WOW6432Node\\Classes\\Canary"},
+    {HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Wow6432Node\\Canary"},
     {HKEY_LOCAL_MACHINE, u"SYSTEM\\Canary"},
     {HKEY_USERS, u"Canary"},
     {HKEY_USERS, u".DEFAULT\\Canary"},
@@ -63,6 +64,9 @@ TEST_F(RegistryLibraryHiveRoots, RootsAndHiveRootsReachedThroughAHandleAreRefuse
       // What HKEY_CLASSES_ROOT stands for, named from the machine's root.
       {"HKLM\\SOFTWARE\\Classes", HKEY_LOCAL_MACHINE, nullptr, u"SOFTWARE\\Classes"},
       {"HKLM\\SOFTWARE\\WOW6432Node\\Classes", HKEY_LOCAL_MACHINE, u"SOFTWARE", u"wow6432node\\classes"},
+      {"HKLM\\SOFTWARE\\Classes\\Wow6432Node", HKEY_LOCAL_MACHINE, nullptr, u"Software\\CLASSES\\wow6432node\\"},
+      // A key above one of them.
+      {"HKLM\\SOFTWARE\\WOW6432Node", HKEY_LOCAL_MACHINE, u"SOFTWARE", u"WOW6432Node"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -72,32 +76,36 @@ TEST_F(RegistryLibraryHiveRoots, RootsAndHiveRootsReachedThroughAHandleAreRefuse
     ExpectNothingLeft([&] {
       EXPECT_EQ(KPREG_DeletelKeyW(handle, c.deleted, nullptr), 0);
       EXPECT_EQ(KPREG_DeletelKeyA(handle, nullptr, nullptr), 0);  // the handle's own key
+      EXPECT_EQ(KPREG_DeleteSubKeysW(handle), 0);
     });
     EXPECT_FALSE(TouchedKeys(trace));
-    EXPECT_EQ(trace.Count("NtQueryKey"), 2u);
+    EXPECT_EQ(trace.Count("NtQueryKey"), 3u);
     KPREG_CloseW(handle);
   }
-  // So is a connected root.
+  // So is a connected root, and emptying one.
   const HKEY connected = KPREG_ConnectW(HKEY_LOCAL_MACHINE, nullptr);
   ASSERT_NE(connected, nullptr);
   EXPECT_EQ(KPREG_DeletelKeyW(connected, nullptr, nullptr), 0);
   EXPECT_EQ(KPREG_DeletelKeyW(connected, u"SOFTWARE", nullptr), 0);
+  EXPECT_EQ(KPREG_DeleteSubKeysW(connected), 0);
+  const HKEY users = KPREG_ConnectA(HKEY_USERS, nullptr);
+  EXPECT_EQ(KPREG_DeleteSubKeysW(users), 0);
+  KPREG_CloseW(users);
   for (const auto& c : kCanaries) {
     SCOPED_TRACE(Show(c.path));
     EXPECT_TRUE(w32layer::ReadRegistryValue(c.root, c.path, u"v"));
   }
 
-  // Deeper keys go through the same handles, and emptying a root is still what
-  // KPREG_DeleteSubKeys does.
+  // Deeper keys go through the same handles.
   EXPECT_EQ(KPREG_DeletelKeyW(connected, u"SOFTWARE\\Canary", nullptr), 1);
   KPREG_CloseW(connected);
   const HKEY user = KPREG_OpenW(HKEY_CURRENT_USER, nullptr, KEY_READ | KEY_WRITE);
-  const HKEY config = KPREG_OpenW(HKEY_CURRENT_CONFIG, nullptr, KEY_READ | KEY_WRITE);
+  const HKEY config = KPREG_OpenW(HKEY_CURRENT_CONFIG, u"Canary", KEY_READ | KEY_WRITE);
   EXPECT_EQ(KPREG_DeletelKeyA(user, "Canary", nullptr), 1);
   EXPECT_EQ(KPREG_DeleteSubKeysW(config), 1);
   EXPECT_FALSE(w32layer::RegistryKeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Canary"));
   EXPECT_FALSE(w32layer::RegistryKeyExists(HKEY_CURRENT_USER, u"Canary"));
-  EXPECT_TRUE(w32layer::RegistrySubKeyNames(HKEY_CURRENT_CONFIG, u"").empty());
+  EXPECT_TRUE(w32layer::RegistrySubKeyNames(HKEY_CURRENT_CONFIG, u"Canary").empty());
   EXPECT_TRUE(Exists(u""));  // the fixture's key beside the deleted canary
   KPREG_CloseW(user);
   KPREG_CloseW(config);
@@ -159,8 +167,9 @@ TEST_F(RegistryLibraryHiveRoots, ALongNameIsReadAgainWithTheLengthItNeeds) {
   Write(path + u"\\leaf", u"v", REG_DWORD, {1, 0, 0, 0});
   TraceRecorder trace;
   ExpectNothingLeft([&] { EXPECT_EQ(KPREG_DeletelKeyW(Key(), path.c_str(), nullptr), 1); });
+  // Twice for the key opened as itself, twice for what its name leads to: the same key.
   const auto reads = trace.CallsOf("NtQueryKey");
-  ASSERT_EQ(reads.size(), 2u);
+  ASSERT_EQ(reads.size(), 4u);
   // \REGISTRY\USER\<SID>\Test\ and the path: the length field and the name's bytes.
   const std::u16string above = u"\\REGISTRY\\USER\\S-1-5-21-1111111111-2222222222-3333333333-1001\\Test\\";
   const std::size_t name_units = above.size() + path.size();

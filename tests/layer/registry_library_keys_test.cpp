@@ -28,23 +28,37 @@ TEST_F(RegistryLibraryKeys, DeleteSubKeysWalksEachLevelFromTheLastIndex) {
   EXPECT_TRUE(SubKeys().empty());
   EXPECT_TRUE(Read(u"", u"own"));
 
-  // c, then b with b2 before b1, then a; each emptied and closed before it is deleted.
+  // c, then b with b2 before b1, then a; each opened as itself, asked whether it is a
+  // link, emptied, and deleted by its own handle before that handle is closed.
   EXPECT_EQ(ArgumentsOf(trace, "RegEnumKeyW", 1), (std::vector<std::string>{"2", "1", "1", "0", "0"}));
-  EXPECT_EQ(ArgumentsOf(trace, "RegDeleteKeyW", 1),
-            (std::vector<std::string>{"\"c\"", "\"b2\"", "\"b1\"", "\"b\"", "\"a\""}));
+  EXPECT_EQ(ArgumentsOf(trace, "RegOpenKeyExW", 1),
+            (std::vector<std::string>{"\"c\"", "\"b\"", "\"b2\"", "\"b1\"", "\"a\""}));
+  for (const std::string& options : ArgumentsOf(trace, "RegOpenKeyExW", 2)) EXPECT_EQ(options, "8");
+  for (const std::string& access : ArgumentsOf(trace, "RegOpenKeyExW", 3)) EXPECT_EQ(access, "0x3001F");
+  for (const std::string& line : trace.CallsOf("RegQueryValueExW"))
+    EXPECT_NE(line.find("\"SymbolicLinkValue\", NULL, ptr, NULL, 0)"), std::string::npos) << line;
   // The name buffer holds the longest name and its terminator: 1 + 1 at the top, 2 + 1 in b.
-  EXPECT_EQ(ArgumentsOf(trace, "RegEnumKeyW", 3), (std::vector<std::string>{"2", "2", "3", "3", "2"}));
-  for (const std::string& access : ArgumentsOf(trace, "RegOpenKeyExW", 3)) EXPECT_EQ(access, "0x2001F");
-  EXPECT_EQ(trace.Count("RegOpenKeyExW"), 5u);
+  EXPECT_EQ(ArgumentsOf(trace, "RegEnumKeyW", 3), (std::vector<std::string>{"2", "2", "3", "3", "3"}));
+  EXPECT_EQ(trace.Count("RegDeleteKeyW"), 0u);
+  EXPECT_EQ(trace.Count("NtDeleteKey"), 5u);
   EXPECT_EQ(trace.Count("RegCloseKey"), 5u);
+  // Each key goes by the handle it was examined through, just before that is closed.
+  const std::vector<std::string> calls = trace.Calls();
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].rfind("NtDeleteKey(", 0) == 0) {
+      ASSERT_LT(i + 1, calls.size());
+      EXPECT_EQ(calls[i + 1], "RegCloseKey(" + calls[i].substr(12));
+    }
 }
 
-TEST_F(RegistryLibraryKeys, DeleteSubKeysWithoutSubKeysReadsOnlyTheCount) {
+TEST_F(RegistryLibraryKeys, DeleteSubKeysWithoutSubKeysReadsOnlyTheNameAndTheCount) {
   Write(u"", u"own", REG_DWORD, {2, 0, 0, 0});
   TraceRecorder trace;
   EXPECT_EQ(KPREG_DeleteSubKeysA(Key()), 1);
-  EXPECT_EQ(trace.Names(), std::vector<std::string>{"RegQueryInfoKeyW"});
-  EXPECT_EQ(trace.Calls()[0], "RegQueryInfoKeyW(" + KeyText() + ", NULL, NULL, NULL, ptr, ptr, NULL, NULL, NULL, NULL, NULL, NULL)");
+  EXPECT_EQ(trace.Names(), (std::vector<std::string>{"GetModuleHandleW", "GetProcAddress", "NtQueryKey",
+                                                     "GetModuleHandleW", "GetProcAddress", "RegQueryInfoKeyW"}));
+  EXPECT_EQ(trace.CallsOf("RegQueryInfoKeyW")[0],
+            "RegQueryInfoKeyW(" + KeyText() + ", NULL, NULL, NULL, ptr, ptr, NULL, NULL, NULL, NULL, NULL, NULL)");
   EXPECT_TRUE(Read(u"", u"own"));
 }
 
@@ -76,13 +90,15 @@ TEST_F(RegistryLibraryKeys, AnyFailingCallEndsTheDeletionWithEveryHandleClosed) 
     const WCHAR* value;
   } faults[] = {
       // The test key's walk: c first, then b with b2 and b1; a is never reached.
+      {"NtQueryKey", 1, nullptr, nullptr},       {"GetProcAddress", 2, nullptr, nullptr},
       {"RegQueryInfoKeyW", 1, nullptr, nullptr}, {"RegQueryInfoKeyW", 3, nullptr, nullptr},
-      {"HeapAlloc", 1, nullptr, nullptr},        {"HeapAlloc", 2, nullptr, nullptr},
       {"RegEnumKeyW", 3, nullptr, nullptr},      {"RegOpenKeyExW", 3, nullptr, nullptr},
-      {"RegDeleteKeyW", 1, nullptr, nullptr},    {"RegDeleteKeyW", 3, nullptr, nullptr},
+      {"RegQueryValueExW", 2, nullptr, nullptr}, {"NtDeleteKey", 1, nullptr, nullptr},
+      {"NtDeleteKey", 3, nullptr, nullptr},
       // One sub-key's tree, and a value of it.
-      {"RegOpenKeyExW", 1, u"b", nullptr},       {"RegQueryInfoKeyW", 2, u"b", nullptr},
-      {"RegDeleteKeyW", 3, u"b", nullptr},       {"RegDeleteValueW", 1, u"b\\b1", u"v"},
+      {"RegOpenKeyExW", 1, u"b", nullptr},       {"RegOpenKeyExW", 2, u"b", nullptr},
+      {"RegQueryValueExW", 1, u"b", nullptr},    {"RegQueryInfoKeyW", 2, u"b", nullptr},
+      {"NtDeleteKey", 3, u"b", nullptr},         {"RegDeleteValueW", 1, u"b\\b1", u"v"},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(std::string(f.function) + " #" + std::to_string(f.nth) + (f.subkey ? " in " + Show(f.subkey) : ""));
@@ -109,21 +125,26 @@ TEST_F(RegistryLibraryKeys, DeletelKeyCallsInOrder) {
        u"c",
        u"v",
        {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x2001F)", "RegDeleteValueW(", "RegCloseKey("}},
-      // The target of a tree is opened for DELETE too, by the name its deletion will use,
-      // and its full name read before anything below it goes.
+      // The target of a tree is opened as itself (a link as the link) for DELETE too, its
+      // full name read, and that of what the name leads to, before anything below it goes;
+      // it goes by its own handle.
       {"sub-key tree",
        u"c",
        nullptr,
-       {"RegOpenKeyExW(" + key + ", \"c\", 0, 0x3001F)", "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(",
-        "NtQueryKey(", "RegQueryInfoKeyW(", "RegCloseKey(", "RegDeleteKeyW(" + key + ", \"c\")"}},
+       {"GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "RegOpenKeyExW(" + key + ", \"c\", 8, 0x3001F)",
+        "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegOpenKeyExW(" + key + ", \"c\", 0, 0x1)",
+        "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegCloseKey(", "RegQueryValueExW(",
+        "RegQueryInfoKeyW(", "NtDeleteKey(", "RegCloseKey("}},
       // The empty sub-key name, the system's name of the key itself: a null one is refused.
-      // Only the target's name is read, not those of the keys below it.
+      // Only the target's names are read, not those of the keys below it.
       {"the key itself",
        nullptr,
        nullptr,
-       {"RegOpenKeyExW(" + key + ", \"\", 0, 0x3001F)", "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(",
-        "NtQueryKey(", "RegQueryInfoKeyW(", "RegEnumKeyW(", "RegOpenKeyExW(", "RegQueryInfoKeyW(", "RegCloseKey(",
-        "RegDeleteKeyW(", "RegCloseKey(", "RegDeleteKeyW(" + key + ", \"\")"}},
+       {"GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "RegOpenKeyExW(" + key + ", \"\", 8, 0x3001F)",
+        "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegOpenKeyExW(" + key + ", \"\", 0, 0x1)",
+        "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegCloseKey(", "RegQueryValueExW(",
+        "RegQueryInfoKeyW(", "RegEnumKeyW(", "RegOpenKeyExW(", "RegQueryValueExW(", "RegQueryInfoKeyW(", "NtDeleteKey(",
+        "RegCloseKey(", "NtDeleteKey(", "RegCloseKey("}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -157,7 +178,7 @@ TEST_F(RegistryLibraryKeys, DeletelKeyFailures) {
     ScopedKeyRefusal refusal(HKEY_CURRENT_USER, PathOf(u"s"), DELETE);
     TraceRecorder trace;
     ExpectNothingLeft([&] { EXPECT_EQ(KPREG_DeletelKeyW(Key(), u"s", nullptr), 0); });
-    EXPECT_EQ(SystemCalls(trace), std::vector<std::string>{"RegOpenKeyExW"});
+    EXPECT_EQ(SystemCalls(trace), (std::vector<std::string>{"GetModuleHandleW", "GetProcAddress", "RegOpenKeyExW"}));
     EXPECT_TRUE(Exists(u"s\\t"));
     // So is the key itself, through a handle of the caller's.
     HKEY s = nullptr;
@@ -178,9 +199,8 @@ TEST_F(RegistryLibraryKeys, DeletelKeyFailures) {
   EXPECT_TRUE(trace.Calls().empty());
 }
 
-// A root, in either 64-bit form, is never deleted nor emptied by a deletion of the key
-// itself; nor is a hive mounted below HKEY_LOCAL_MACHINE or HKEY_USERS. Emptying a root of
-// its sub-keys is what KPREG_DeleteSubKeys is for, and it does.
+// A root, in either 64-bit form, is never deleted nor emptied, by a deletion of the key
+// itself or of its sub-keys; nor is a hive mounted below HKEY_LOCAL_MACHINE or HKEY_USERS.
 TEST_F(RegistryLibraryKeys, RootsAndHivesAreNeverDeleted) {
   const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG};
   for (HKEY root : roots) w32layer::WriteRegistryValue(root, u"Canary\\Deeper", u"v", REG_DWORD, {1, 0, 0, 0});
@@ -195,6 +215,8 @@ TEST_F(RegistryLibraryKeys, RootsAndHivesAreNeverDeleted) {
       EXPECT_EQ(KPREG_DeletelKeyW(form, u"", nullptr), 0);
       EXPECT_EQ(KPREG_DeletelKeyW(form, u"\\", nullptr), 0);
       EXPECT_EQ(KPREG_DeletelKeyA(form, nullptr, nullptr), 0);
+      EXPECT_EQ(KPREG_DeleteSubKeysW(form), 0);
+      EXPECT_EQ(KPREG_DeleteSubKeysA(form), 0);
       EXPECT_TRUE(trace.Calls().empty());
       EXPECT_TRUE(w32layer::ReadRegistryValue(root, u"Canary\\Deeper", u"v"));
     }
@@ -221,8 +243,6 @@ TEST_F(RegistryLibraryKeys, RootsAndHivesAreNeverDeleted) {
   EXPECT_EQ(KPREG_DeletelKeyW(zero_extended(HKEY_CURRENT_USER), nullptr, u"v"), 0);  // no such value
   w32layer::WriteRegistryValue(HKEY_CURRENT_USER, u"", u"v", REG_DWORD, {1, 0, 0, 0});
   EXPECT_EQ(KPREG_DeletelKeyW(zero_extended(HKEY_CURRENT_USER), nullptr, u"v"), 1);
-  EXPECT_EQ(KPREG_DeleteSubKeysW(zero_extended(HKEY_CURRENT_CONFIG)), 1);
-  EXPECT_TRUE(w32layer::RegistrySubKeyNames(HKEY_CURRENT_CONFIG, u"").empty());
 }
 
 TEST_F(RegistryLibraryKeys, OpenCreateConnectPassTheirArgumentsOn) {
@@ -267,7 +287,9 @@ TEST_F(RegistryLibraryKeys, NarrowFormsCallNothingForAnEmptyText) {
 
   trace.Clear();
   EXPECT_EQ(KPREG_DeletelKeyA(Key(), "s", nullptr), 1);
-  EXPECT_EQ(trace.CallsOf("RegDeleteKeyW"), std::vector<std::string>{"RegDeleteKeyW(" + KeyText() + ", \"s\")"});
+  EXPECT_EQ(trace.CallsOf("RegOpenKeyExW")[0], "RegOpenKeyExW(" + KeyText() + ", \"s\", 8, 0x3001F)");
+  EXPECT_EQ(trace.Count("NtDeleteKey"), 1u);
+  EXPECT_FALSE(Exists(u"s"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "fixtures/wide.h"
 
 using KPWinRegistry::FullKeyName;
-using KPWinRegistry::IsHiveRoot;
+using KPWinRegistry::IsNeverEmptied;
 
 namespace {
 
@@ -59,6 +59,16 @@ TEST(KeyNames, HiveRootsAndTheKeysOfRootsAreTold) {
       {"\\Registry\\Machine\\Software\\CLASSES", true},
       {"\\REGISTRY\\MACHINE\\SOFTWARE\\WOW6432Node\\Classes", true},
       {"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current", true},
+      {"\\REGISTRY\\MACHINE\\SYSTEM\\ControlSet001\\Hardware Profiles\\Current", true},
+      {"\\REGISTRY\\USER\\S-1-5-21-1-2-3-1001\\Software\\Classes", true},
+      // The 32-bit view of the machine's classes, under both its names; and every key
+      // above one of these.
+      {"\\REGISTRY\\MACHINE\\SOFTWARE\\Classes\\Wow6432Node", true},
+      {"\\Registry\\Machine\\Software\\wow6432node\\CLASSES", true},
+      {"\\REGISTRY\\MACHINE\\SOFTWARE\\Wow6432Node", true},
+      {"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet", true},
+      {"\\REGISTRY\\MACHINE\\SYSTEM\\ControlSet002\\Hardware Profiles", true},
+      {"\\REGISTRY\\USER\\S-1-5-21-1-2-3-1001\\Software", true},
       // No name the system forms: refused in doubt.
       {"", true},
       {"\\", true},
@@ -70,13 +80,17 @@ TEST(KeyNames, HiveRootsAndTheKeysOfRootsAreTold) {
       {"\\REGISTRY\\MACHINE\\SOFTWARE\\Example", false},
       {"\\REGISTRY\\MACHINE\\SOFTWARE\\Classes\\.txt", false},
       {"\\REGISTRY\\MACHINE\\SOFTWARE\\ClassesX", false},
-      {"\\REGISTRY\\USER\\S-1-5-21-1-2-3-1001\\Software", false},
+      {"\\REGISTRY\\USER\\S-1-5-21-1-2-3-1001\\Software\\Example", false},
+      {"\\REGISTRY\\MACHINE\\SOFTWARE\\Classes\\Wow6432Node\\CLSID", false},
+      {"\\REGISTRY\\MACHINE\\SOFTWARE\\Wow6432Node\\Example", false},
+      {"\\REGISTRY\\MACHINE\\SYSTEM\\Setup", false},
+      {"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Services", false},
       {"\\REGISTRY\\USER\\S-1-5-21-1-2-3-1001_Classes\\.txt", false},
       {"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\Software", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(IsHiveRoot(Widen(c.name)), c.refused);
+    EXPECT_EQ(IsNeverEmptied(Widen(c.name)), c.refused);
   }
 }
 
@@ -90,7 +104,7 @@ TEST(KeyNames, TheSystemNamesTheKeyAHandleRefersTo) {
   EXPECT_EQ(Upper(*own).rfind(Widen("\\REGISTRY\\USER\\"), 0), 0u) << Show(*own);
   ASSERT_GT(own->size(), expected_end.size());
   EXPECT_EQ(Upper(*own).substr(own->size() - expected_end.size()), expected_end) << Show(*own);
-  EXPECT_FALSE(IsHiveRoot(*own));
+  EXPECT_FALSE(IsNeverEmptied(*own));
   // The same value with the system's mark of a key of another computer: not read.
   EXPECT_FALSE(FullKeyName(reinterpret_cast<HKEY>(reinterpret_cast<ULONG_PTR>(deep.get()) | 1)));
 
@@ -104,7 +118,7 @@ TEST(KeyNames, TheSystemNamesTheKeyAHandleRefersTo) {
     const auto got = FullKeyName(hive.get());
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(Upper(*got), Upper(Widen(name)));
-    EXPECT_TRUE(IsHiveRoot(*got));
+    EXPECT_TRUE(IsNeverEmptied(*got));
   }
 
   // A predefined key's value is no handle of ntdll's: its name cannot be told.

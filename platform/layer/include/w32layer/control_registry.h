@@ -37,6 +37,7 @@
 // handle open.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,17 @@ class ScopedKeyRefusal {
 
  private:
   int id_;
+};
+
+// While it lives, RegSaveKeyExW writes at most `bytes` bytes of a hive and then fails
+// with `error`, as a full disk would (ERROR_DISK_FULL, 112); the file it was writing is
+// removed, nothing appears under the name it was given.
+class ScopedHiveWriteFailure {
+ public:
+  ScopedHiveWriteFailure(std::size_t bytes, DWORD error);
+  ~ScopedHiveWriteFailure();
+  ScopedHiveWriteFailure(const ScopedHiveWriteFailure&) = delete;
+  ScopedHiveWriteFailure& operator=(const ScopedHiveWriteFailure&) = delete;
 };
 
 struct RegistryValue {

@@ -17,6 +17,11 @@ void WINAPI SetLastError(DWORD error);
 int WINAPI lstrlenA(LPCSTR text);
 int WINAPI lstrlenW(LPCWSTR text);
 
+/* The host's process id, and the calling thread's id (its kernel thread id), never 0.
+   Traced; they cannot fail. */
+DWORD WINAPI GetCurrentProcessId(void);
+DWORD WINAPI GetCurrentThreadId(void);
+
 #define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_GENERATE_EXCEPTIONS 0x00000004
 #define HEAP_ZERO_MEMORY 0x00000008
@@ -27,9 +32,9 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
 
 /* ---- Modules ----
    Two modules are known: the main module (a null name) and ntdll.dll (named so, or
-   "ntdll", in any case), whose one procedure is NtQueryKey (see registry.h). Any other
-   name gives null with ERROR_MOD_NOT_FOUND. GetProcAddress finds NtQueryKey by its exact
-   name in ntdll.dll; any other name, an ordinal, or a procedure of the main module gives
+   "ntdll", in any case), whose procedures are NtQueryKey and NtDeleteKey (see
+   registry.h). Any other name gives null with ERROR_MOD_NOT_FOUND. GetProcAddress finds
+   them by their exact names in ntdll.dll; any other name, an ordinal, or a procedure of the main module gives
    null with ERROR_PROC_NOT_FOUND, and a module that is neither of the two null with
    ERROR_MOD_NOT_FOUND. Trace lines show a module as a pointer and a procedure's name
    as a text, or as #n for an ordinal. */
@@ -59,10 +64,6 @@ int WINAPI LCMapStringEx(LPCWSTR locale, DWORD flags, LPCWSTR source, int source
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
 int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int count2, BOOL ignoreCase);
-
-/* The host's process and thread identifiers. */
-DWORD WINAPI GetCurrentProcessId(void);
-DWORD WINAPI GetCurrentThreadId(void);
 
 #ifdef __cplusplus
 }

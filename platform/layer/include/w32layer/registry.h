@@ -85,6 +85,17 @@ extern "C" {
 #define REG_NO_COMPRESSION 4
 
 /* ---- Keys ----
+   Symbolic links: RegCreateKeyExW with REG_OPTION_CREATE_LINK creates a link key (the
+   name must not exist: ERROR_ALREADY_EXISTS); its REG_LINK value SymbolicLinkValue, set
+   with RegSetValueExW, holds the full name of its target as NtQueryKey forms it, without
+   a terminator; a name leads into the root whose own name is its longest leading part
+   (\REGISTRY\MACHINE\SOFTWARE\Classes\... into HKEY_CLASSES_ROOT). Every path look-up follows links to their targets; RegOpenKeyExW with
+   REG_OPTION_OPEN_LINK opens a link named last as the link itself, and RegCreateKeyExW
+   follows a link named last unless it is creating one. RegDeleteKeyW follows a link
+   named last, as Windows does: it deletes the target. A link without a target gives
+   ERROR_FILE_NOT_FOUND, more than 64 links in one look-up (a cycle)
+   ERROR_CANT_RESOLVE_FILENAME. A key is at most 512 levels below its root: creating a
+   deeper one fails with ERROR_INVALID_PARAMETER.
    HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS and
    HKEY_CURRENT_CONFIG are separate trees here (Windows builds some of them as views of
    others); the performance keys and the 32-bit registry view are not modelled: calls on
@@ -154,6 +165,16 @@ LSTATUS WINAPI RegSaveKeyExW(HKEY key, LPCWSTR file,
    still fails. */
 LONG WINAPI NtQueryKey(HANDLE key, ULONG informationClass, PVOID information, ULONG length,
                        PULONG resultLength);
+
+/* ---- Deleting the key a handle refers to, as ntdll's NtDeleteKey does ----
+   The handle must hold DELETE. A handle opened with REG_OPTION_OPEN_LINK deletes the
+   link itself, never its target. The result is an NTSTATUS: 0 when the key was deleted
+   (the handle stays open, its calls then fail with ERROR_KEY_DELETED);
+   STATUS_CANNOT_DELETE (0xC0000121) for a key with sub-keys, a root or a hive root
+   (Wine answers STATUS_ACCESS_DENIED for a key with sub-keys); STATUS_ACCESS_DENIED
+   (0xC0000022) for a handle without DELETE; STATUS_INVALID_HANDLE and STATUS_KEY_DELETED
+   as NtQueryKey. Traced as NtDeleteKey(0x104); injected faults as for NtQueryKey. */
+LONG WINAPI NtDeleteKey(HANDLE key);
 
 #ifdef __cplusplus
 }

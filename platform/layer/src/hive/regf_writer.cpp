@@ -138,7 +138,7 @@ class TreeWriter {
   uint32_t WriteRoot(const Key& root) {
     if (root.name.size() > kMaxKeyName) throw std::invalid_argument("key name too long");
     // The root has no parent inside the file.
-    const uint32_t node = WriteKey(root, kNone, kKeyHiveEntry | kKeyNoDelete);
+    const uint32_t node = WriteTree(root);
     bins_.Put32(security_, sk::References, keys_);
     return node;
   }
@@ -147,7 +147,37 @@ class TreeWriter {
   std::vector<BYTE> Finish(uint64_t timestamp) && { return std::move(bins_).Finish(timestamp); }
 
  private:
-  uint32_t WriteKey(const Key& key, uint32_t parent, uint16_t flags) {
+  // A key being written: its node, its sub-keys in stored order, the nodes of those
+  // written so far.
+  struct Open {
+    const Key* key;
+    uint32_t node;
+    std::vector<const Key*> subkeys;
+    std::vector<uint32_t> children;
+  };
+
+  // Every key's node, values and sub-keys, each key before its sub-keys and its sub-key
+  // list after them, as a depth-first walk lays them out; the walk keeps its own stack,
+  // so any depth fits.
+  uint32_t WriteTree(const Key& root) {
+    std::vector<Open> open;
+    open.push_back(StartKey(root, kNone, kKeyHiveEntry | kKeyNoDelete));
+    while (true) {
+      Open& top = open.back();
+      if (top.children.size() < top.subkeys.size()) {
+        const Key& next = *top.subkeys[top.children.size()];
+        const uint32_t parent = top.node;
+        open.push_back(StartKey(next, parent, 0));  // `top` may move: not used below
+        continue;
+      }
+      const uint32_t node = FinishKey(top);
+      open.pop_back();
+      if (open.empty()) return node;
+      open.back().children.push_back(node);
+    }
+  }
+
+  Open StartKey(const Key& key, uint32_t parent, uint16_t flags) {
     const bool compressed = IsCompressible(key.name);
     const std::vector<BYTE> name = StoredName(key.name, compressed);
     const uint32_t node = bins_.Allocate(nk::Name + name.size());
@@ -174,22 +204,23 @@ class TreeWriter {
     bins_.Put32(node, nk::MaxValueName, max_value_name);
     bins_.Put32(node, nk::MaxValueData, max_value_data);
 
-    const auto subkeys = SortedByName(key.subkeys, "sub-keys");
-    std::vector<uint32_t> children;
-    children.reserve(subkeys.size());
+    Open started{&key, node, SortedByName(key.subkeys, "sub-keys"), {}};
     uint32_t max_subkey_name = 0;
-    for (const Key* subkey : subkeys) {
+    for (const Key* subkey : started.subkeys) {
       const std::u16string& sub_name = subkey->name;
-      if (sub_name.empty() || sub_name.size() > kMaxKeyName ||
-          sub_name.find(u'\\') != std::u16string::npos)
+      if (sub_name.empty() || sub_name.size() > kMaxKeyName || sub_name.find(u'\\') != std::u16string::npos)
         throw std::invalid_argument("invalid sub-key name");
       max_subkey_name = std::max(max_subkey_name, Utf16Bytes(sub_name));
-      children.push_back(WriteKey(*subkey, node, 0));
     }
-    bins_.Put32(node, nk::SubkeyCount, static_cast<uint32_t>(subkeys.size()));
-    bins_.Put32(node, nk::SubkeyList, WriteSubkeyList(subkeys, children));
     bins_.Put32(node, nk::MaxSubkeyName, max_subkey_name);
-    return node;
+    started.children.reserve(started.subkeys.size());
+    return started;
+  }
+
+  uint32_t FinishKey(const Open& key) {
+    bins_.Put32(key.node, nk::SubkeyCount, static_cast<uint32_t>(key.subkeys.size()));
+    bins_.Put32(key.node, nk::SubkeyList, WriteSubkeyList(key.subkeys, key.children));
+    return key.node;
   }
 
   uint32_t WriteSecurity() {
@@ -318,6 +349,17 @@ void FillBaseBlock(BYTE* block, uint64_t timestamp, uint32_t root, size_t bins_s
 }
 
 }  // namespace
+
+Key::~Key() {
+  // Each key's sub-keys are moved into one list before it goes, so that no destructor
+  // below this one has sub-keys of its own left.
+  std::vector<Key> pending = std::move(subkeys);
+  while (!pending.empty()) {
+    Key last = std::move(pending.back());
+    pending.pop_back();
+    for (Key& sub : last.subkeys) pending.push_back(std::move(sub));
+  }
+}
 
 std::vector<BYTE> WriteHive(const Key& root) {
   uint64_t timestamp = Now();

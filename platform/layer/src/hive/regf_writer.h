@@ -16,11 +16,20 @@ struct Value {
 };
 
 // One key with its values and sub-keys. The root's name becomes the name of
-// the hive's root key.
+// the hive's root key. A tree of any depth is taken apart without recursion.
 struct Key {
   std::u16string name;
   std::vector<Value> values;
   std::vector<Key> subkeys;
+
+  Key() = default;
+  Key(std::u16string key_name, std::vector<Value> key_values, std::vector<Key> key_subkeys)
+      : name(std::move(key_name)), values(std::move(key_values)), subkeys(std::move(key_subkeys)) {}
+  Key(const Key&) = default;
+  Key(Key&&) noexcept = default;
+  Key& operator=(const Key&) = default;
+  Key& operator=(Key&&) noexcept = default;
+  ~Key();
 };
 
 // Returns the complete hive file (base block followed by hive bins), stamped with the

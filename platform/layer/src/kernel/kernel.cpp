@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwctype>
 #include <locale.h>
+#include <unistd.h>
 #include <wctype.h>
 
 #include "internal.h"

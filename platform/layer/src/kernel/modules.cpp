@@ -34,6 +34,16 @@ HMODULE FindModule(bool named, Unit unit) {
   return FailWith(ERROR_MOD_NOT_FOUND), nullptr;
 }
 
+// What GetProcAddress finds in ntdll.
+struct NtdllProcedure {
+  const char* name;
+  FARPROC address;
+};
+const NtdllProcedure kNtdllProcedures[] = {
+    {"NtQueryKey", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtQueryKey))},
+    {"NtDeleteKey", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtDeleteKey))},
+};
+
 }  // namespace
 
 namespace w32layer::detail {
@@ -59,8 +69,9 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   if (module && module != MainModule() && module != NtdllModule())
     return FailWith(ERROR_MOD_NOT_FOUND), nullptr;
   // Procedure names are matched exactly, as Windows does.
-  if (module == NtdllModule() && !IS_INTRESOURCE(name) && std::strcmp(name, "NtQueryKey") == 0)
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtQueryKey));
+  if (module == NtdllModule() && !IS_INTRESOURCE(name))
+    for (const NtdllProcedure& procedure : kNtdllProcedures)
+      if (std::strcmp(name, procedure.name) == 0) return procedure.address;
   return FailWith(ERROR_PROC_NOT_FOUND), nullptr;
 }
 

@@ -30,6 +30,8 @@ struct KeyNode {
   int root = 0;
   bool is_volatile = false;
   bool deleted = false;  // open handles to it fail with ERROR_KEY_DELETED
+  bool is_link = false;  // created with REG_OPTION_CREATE_LINK: its SymbolicLinkValue names its target
+  std::size_t depth = 0;  // levels below its root
   std::weak_ptr<KeyNode> parent;
   std::vector<std::shared_ptr<KeyNode>> subkeys;  // sorted as enumeration gives them
   std::vector<RegistryValueCell> values;          // in the order first written
@@ -52,6 +54,8 @@ std::optional<LONG> PredefinedValue(HKEY key);
 std::optional<int> RootIndexOf(HKEY key);
 HKEY RootHandle(int root);
 const char* RootName(int root);
+// The full name of the key the root stands for (\REGISTRY\MACHINE, ...).
+std::u16string_view RootSystemName(int root);
 KeyPtr RootNode(int root);
 // Replaces every root by a fresh one, as a system starts: HKEY_LOCAL_MACHINE with empty
 // SOFTWARE and SYSTEM, HKEY_USERS with an empty .DEFAULT, the others empty; everything
@@ -64,17 +68,39 @@ bool SameName(std::u16string_view a, std::u16string_view b);
 KeyPtr FindSubKey(const KeyNode& key, std::u16string_view name);
 // Adds a new sub-key at its place in the enumeration order.
 KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name);
+// Removes a key from its parent; it and everything below it count as deleted.
+void UnlinkKey(const KeyPtr& key);
+// Marks the key and everything below it deleted, without recursion.
+void MarkDeleted(KeyNode& key);
 RegistryValueCell* FindValue(KeyNode& key, std::u16string_view name);
 
 inline constexpr std::size_t kMaxKeyNameChars = 255;
+// Windows documents a key tree as at most 512 levels deep.
+inline constexpr std::size_t kMaxKeyDepth = 512;
 inline constexpr std::size_t kMaxValueNameChars = 16383;
 
 // Splits a relative key path at its backslashes. Null and empty name the key itself; one
 // trailing backslash is allowed. Fails with ERROR_BAD_PATHNAME for a leading backslash or
 // an empty component, ERROR_INVALID_PARAMETER for a component over 255 characters.
 LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& components);
-// The key reached from `from` along the components, or null when one is missing.
+// The key reached from `from` along the components, or null when one is missing. Links
+// are not followed: this is the tree as it is stored.
 KeyPtr WalkPath(KeyPtr from, const std::vector<std::u16string_view>& components);
+
+// ---- Symbolic links (registry_links.cpp) ----
+
+// The value that names a link's target: REG_LINK, the target's full name (see
+// SystemName) in UTF-16 without a terminator.
+inline constexpr char16_t kLinkValueName[] = u"SymbolicLinkValue";
+// Replaces a link by the key it leads to, as often as the target is a link itself.
+// ERROR_FILE_NOT_FOUND for a link whose target is missing or not named,
+// ERROR_CANT_RESOLVE_FILENAME for a chain of links too long (a cycle among them).
+LONG FollowLinks(KeyPtr& key);
+// The key reached from `from` along the components, following every link on the way,
+// and the last component's too unless `follow_last` is false (REG_OPTION_OPEN_LINK).
+// ERROR_FILE_NOT_FOUND for a missing key, or FollowLinks's error.
+LONG LookUpPath(KeyPtr from, const std::vector<std::u16string_view>& components, bool follow_last,
+                KeyPtr& out);
 // The components of a key below its root (empty for the root itself).
 std::vector<std::u16string> PathOf(const KeyNode& key);
 // The key's full name as Windows forms it below \REGISTRY (see NtQueryKey).
@@ -115,9 +141,9 @@ LONG ResolveKey(HKEY key, OpenKey& out);
 // Like ResolveKey, and ERROR_ACCESS_DENIED unless the handle holds every right in `needed`.
 LONG ResolveKeyFor(HKEY key, REGSAM needed, OpenKey& out);
 // The existing key that `subKey` names below the key of `key` (null or empty: that key
-// itself), whatever rights the handle holds: ResolveKey's or SplitKeyPath's error, or
-// ERROR_FILE_NOT_FOUND when a key on the way is missing.
-LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target);
+// itself), whatever rights the handle holds, links followed as LookUpPath does:
+// ResolveKey's, SplitKeyPath's or LookUpPath's error.
+LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target, bool follow_last = true);
 // A new counted handle; nothing when no handle value is left.
 HKEY AddKeyHandle(KeyPtr node, REGSAM access);
 // Closes an open handle (not a predefined key); false when it is none.

@@ -8,19 +8,6 @@
 using namespace w32layer;
 using namespace w32layer::detail;
 
-namespace {
-
-// Removes a key from its parent; its handles then see it deleted.
-void Unlink(const KeyPtr& key) {
-  if (KeyPtr parent = key->parent.lock()) {
-    std::erase(parent->subkeys, key);
-    Touch(*parent);
-  }
-  key->deleted = true;
-}
-
-}  // namespace
-
 namespace w32layer {
 
 namespace detail {
@@ -56,8 +43,9 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM des
     if (!result || (options & ~static_cast<DWORD>(REG_OPTION_OPEN_LINK)))
       return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(RegistryMutex());
+    // REG_OPTION_OPEN_LINK opens a link named last as the link itself.
     KeyPtr target;
-    if (LONG error = FindKeyBelow(key, subKey, target)) return error;
+    if (LONG error = FindKeyBelow(key, subKey, target, !(options & REG_OPTION_OPEN_LINK))) return error;
     REGSAM granted = 0;
     if (LONG error = GrantAccess(*target, desired, granted)) return error;
     HKEY handle = AddKeyHandle(target, granted);
@@ -77,10 +65,12 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
                            PointerArg(disposition)))
       return RegistryFault(*fault);
     if (!result || (options & ~static_cast<DWORD>(REG_LEGAL_OPTION))) return ERROR_INVALID_PARAMETER;
-    // Symbolic links and backup-restore opens are not modelled.
-    if (options & (REG_OPTION_CREATE_LINK | REG_OPTION_BACKUP_RESTORE))
-      return ERROR_CALL_NOT_IMPLEMENTED;
+    // Backup-restore opens are not modelled.
+    if (options & REG_OPTION_BACKUP_RESTORE) return ERROR_CALL_NOT_IMPLEMENTED;
     const bool make_volatile = options & REG_OPTION_VOLATILE;
+    // A new link key: the last component must not exist yet; its target is named
+    // afterwards by its SymbolicLinkValue.
+    const bool make_link = options & REG_OPTION_CREATE_LINK;
 
     std::lock_guard lock(RegistryMutex());
     OpenKey from;
@@ -95,8 +85,12 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
     for (; depth < path.size(); ++depth) {
       KeyPtr next = FindSubKey(*existing, path[depth]);
       if (!next) break;
+      // Links on the way lead on to their targets; one named last is the key created.
+      if (next->is_link && !(make_link && depth + 1 == path.size()))
+        if (LONG error = FollowLinks(next)) return error;
       existing = next;
     }
+    if (make_link && depth == path.size()) return ERROR_ALREADY_EXISTS;
 
     KeyPtr target = existing;
     KeyPtr first_new;
@@ -106,17 +100,20 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
       if (IsUnderHiveRoot(*existing) || (RefusedRights(*existing) & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
       if (existing->is_volatile && !make_volatile) return ERROR_CHILD_MUST_BE_VOLATILE;
+      // The error for a tree deeper than the documented limit is the layer's choice.
+      if (existing->depth + (path.size() - depth) > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
       for (; depth < path.size(); ++depth) {
         const bool last = depth + 1 == path.size();
         // A new key that may not get further sub-keys stops the chain; undone below.
         if (target != existing && (RefusedRights(*target) & KEY_CREATE_SUB_KEY)) break;
         target = AddSubKey(target, path[depth]);
         target->is_volatile = make_volatile;
+        target->is_link = make_link && last;
         if (last && keyClass) target->class_name = keyClass;
         if (!first_new) first_new = target;
       }
       if (depth < path.size()) {
-        Unlink(first_new);
+        UnlinkKey(first_new);
         return ERROR_ACCESS_DENIED;
       }
     }
@@ -126,7 +123,7 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
     HKEY handle = error ? nullptr : AddKeyHandle(target, granted);
     if (!error && !handle) error = ERROR_NOT_ENOUGH_MEMORY;
     if (error) {
-      if (first_new) Unlink(first_new);  // a refused create leaves nothing behind
+      if (first_new) UnlinkKey(first_new);  // a refused create leaves nothing behind
       return error;
     }
     *result = handle;
@@ -172,13 +169,15 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!subKey) return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(RegistryMutex());
     // The rights of the handle do not matter; the key to delete must allow DELETE.
+    // A link named here is followed, as Windows opens the key to delete without
+    // REG_OPTION_OPEN_LINK: what goes is the link's target, when it has no sub-keys.
     KeyPtr target;
     if (LONG error = FindKeyBelow(key, subKey, target)) return error;  // the empty name: the key itself
     if (target->parent.expired() || IsHiveMount(*target)) return ERROR_ACCESS_DENIED;
     if (RefusedRights(*target) & DELETE) return ERROR_ACCESS_DENIED;
     // Windows refuses a key that still has sub-keys, rather than deleting a whole tree.
     if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    Unlink(target);
+    UnlinkKey(target);
     return ERROR_SUCCESS;
   });
 }

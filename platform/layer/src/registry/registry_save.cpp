@@ -2,9 +2,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "file_system.h"
 #include "regf_writer.h"
@@ -16,37 +21,78 @@ using namespace w32layer::detail;
 
 namespace {
 
-// The key as the hive holds it. Volatile keys live only in memory and are left out,
-// with everything below them.
-regf::Key Snapshot(const KeyNode& key) {
-  regf::Key out{key.name, {}, {}};
-  for (const auto& value : key.values) out.values.push_back({value.name, value.type, value.data});
-  for (const auto& sub : key.subkeys)
-    if (!sub->is_volatile) out.subkeys.push_back(Snapshot(*sub));
-  return out;
+// The key as the hive holds it, built level by level without recursion, so that any
+// depth fits. Volatile keys live only in memory and are left out, with everything below
+// them.
+regf::Key Snapshot(const KeyNode& top) {
+  const auto copy = [](const KeyNode& key) {
+    regf::Key out{key.name, {}, {}};
+    for (const auto& value : key.values) out.values.push_back({value.name, value.type, value.data});
+    return out;
+  };
+  regf::Key root = copy(top);
+  // Each key's sub-keys are all added before any is visited: their places stay put.
+  std::vector<std::pair<const KeyNode*, regf::Key*>> pending{{&top, &root}};
+  while (!pending.empty()) {
+    const auto [node, out] = pending.back();
+    pending.pop_back();
+    for (const auto& sub : node->subkeys)
+      if (!sub->is_volatile) out->subkeys.push_back(copy(*sub));
+    std::size_t at = 0;
+    for (const auto& sub : node->subkeys)
+      if (!sub->is_volatile) pending.emplace_back(sub.get(), &out->subkeys[at++]);
+  }
+  return root;
+}
+
+// A test's limit on what a save may write; see ScopedHiveWriteFailure.
+struct WriteLimit {
+  std::size_t bytes;
+  DWORD error;
+};
+std::mutex g_limit_mutex;
+std::optional<WriteLimit> g_limit;
+
+std::optional<WriteLimit> CurrentLimit() {
+  std::lock_guard lock(g_limit_mutex);
+  return g_limit;
 }
 
 DWORD WriteAll(int fd, const std::vector<BYTE>& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+  std::size_t end = bytes.size();
+  const std::optional<WriteLimit> limit = CurrentLimit();
+  if (limit) end = std::min(end, limit->bytes);
+  for (std::size_t done = 0; done < end;) {
+    const ssize_t put = write(fd, bytes.data() + done, end - done);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return files::ErrorFromErrno(errno);
     done += static_cast<std::size_t>(put);
   }
-  return 0;
+  return end < bytes.size() ? limit->error : 0;
 }
 
-// Creates the file, which must not exist yet, and writes the hive into it. A file that
-// cannot be completed does not stay behind.
+// A name of the save's own beside the file, for the hive while it is written.
+std::string WorkName(const std::string& name) {
+  static std::atomic<unsigned> next{0};
+  return "." + name + ".w32layer-save-" + std::to_string(getpid()) + "-" + std::to_string(next++);
+}
+
+// Writes the hive beside the file, under a name of its own, and gives it the file's
+// name only once it is whole: a link in one step, which fails when the name has been
+// taken meanwhile. Nothing is left behind by a save that fails.
 DWORD CreateHiveFile(const files::Target& target, const std::vector<BYTE>& hive) {
-  const files::Fd out(
-      files::OpenBelow(target.root.Get(), target.Relative(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
-  if (!out) return -out.Get() == EEXIST ? ERROR_ALREADY_EXISTS : files::ErrorFromErrno(-out.Get());
-  const DWORD error = WriteAll(out.Get(), hive);
-  if (error) {
-    const files::Fd parent(files::OpenBelow(target.root.Get(), target.parent, O_RDONLY | O_DIRECTORY));
-    if (parent) unlinkat(parent.Get(), target.name.c_str(), 0);
+  const files::Fd dir(files::OpenBelow(target.root.Get(), target.parent, O_RDONLY | O_DIRECTORY));
+  if (!dir) return files::ErrorFromErrno(-dir.Get());
+  const std::string work = WorkName(target.name);
+  DWORD error = 0;
+  {
+    const files::Fd out(openat(dir.Get(), work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666));
+    if (!out) return files::ErrorFromErrno(errno);
+    error = WriteAll(out.Get(), hive);
   }
+  if (!error && linkat(dir.Get(), work.c_str(), dir.Get(), target.name.c_str(), 0) != 0)
+    error = errno == EEXIST ? ERROR_ALREADY_EXISTS : files::ErrorFromErrno(errno);
+  unlinkat(dir.Get(), work.c_str(), 0);
   return error;
 }
 
@@ -87,6 +133,20 @@ LONG Save(HKEY key, LPCWSTR file, DWORD flags) {
 }
 
 }  // namespace
+
+namespace w32layer {
+
+ScopedHiveWriteFailure::ScopedHiveWriteFailure(std::size_t bytes, DWORD error) {
+  std::lock_guard lock(g_limit_mutex);
+  g_limit = WriteLimit{bytes, error};
+}
+
+ScopedHiveWriteFailure::~ScopedHiveWriteFailure() {
+  std::lock_guard lock(g_limit_mutex);
+  g_limit.reset();
+}
+
+}  // namespace w32layer
 
 extern "C" LSTATUS WINAPI RegSaveKeyExW(HKEY key, LPCWSTR file,
                                         const LPSECURITY_ATTRIBUTES securityAttributes,

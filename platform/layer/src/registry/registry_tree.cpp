@@ -81,11 +81,6 @@ KeyPtr NewRoot(int root) {
   return node;
 }
 
-void MarkDeleted(KeyNode& key) {
-  key.deleted = true;
-  for (auto& sub : key.subkeys) MarkDeleted(*sub);
-}
-
 int CompareKeyNames(std::u16string_view a, std::u16string_view b) {
   return regf::detail::CompareNames(a, b);
 }
@@ -120,6 +115,8 @@ HKEY RootHandle(int root) {
 }
 
 const char* RootName(int root) { return kRoots[root].name; }
+
+std::u16string_view RootSystemName(int root) { return kRoots[root].system_name; }
 
 std::u16string SystemName(const KeyNode& key) {
   std::u16string name = kRoots[key.root].system_name;
@@ -159,6 +156,7 @@ KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name) {
   auto node = std::make_shared<KeyNode>();
   node->name = name;
   node->root = parent->root;
+  node->depth = parent->depth + 1;
   node->parent = parent;
   node->last_write = FileTimeNow();
   auto at = std::lower_bound(parent->subkeys.begin(), parent->subkeys.end(), name,
@@ -168,6 +166,24 @@ KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name) {
   parent->subkeys.insert(at, node);
   Touch(*parent);
   return node;
+}
+
+void MarkDeleted(KeyNode& key) {
+  std::vector<KeyNode*> pending{&key};
+  while (!pending.empty()) {
+    KeyNode* at = pending.back();
+    pending.pop_back();
+    at->deleted = true;
+    for (auto& sub : at->subkeys) pending.push_back(sub.get());
+  }
+}
+
+void UnlinkKey(const KeyPtr& key) {
+  if (KeyPtr parent = key->parent.lock()) {
+    std::erase(parent->subkeys, key);
+    Touch(*parent);
+  }
+  MarkDeleted(*key);
 }
 
 RegistryValueCell* FindValue(KeyNode& key, std::u16string_view name) {
@@ -296,13 +312,12 @@ LONG ResolveKeyFor(HKEY key, REGSAM needed, OpenKey& out) {
   return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target) {
+LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target, bool follow_last) {
   OpenKey from;
   if (LONG error = ResolveKey(key, from)) return error;
   std::vector<std::u16string_view> path;
   if (LONG error = SplitKeyPath(subKey, path)) return error;
-  target = WalkPath(from.node, path);
-  return target ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return LookUpPath(from.node, path, follow_last, target);
 }
 
 HKEY AddKeyHandle(KeyPtr node, REGSAM access) {

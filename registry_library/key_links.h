@@ -1,0 +1,35 @@
+// Telling a link key from an ordinary one, and deleting a key by its own handle, which
+// for a handle opened with REG_OPTION_OPEN_LINK is the link itself and never its target.
+#pragma once
+
+#include <win32.h>
+
+#include <optional>
+
+#include "ntdll_procedures.h"
+
+namespace KPWinRegistry {
+
+// What the deletions open every key with: read to enumerate and to tell a link, write
+// and DELETE to delete. Links named last are opened as themselves.
+constexpr REGSAM kWalkAccess = KEY_READ | KEY_WRITE | DELETE;
+constexpr DWORD kWalkOptions = REG_OPTION_OPEN_LINK;
+
+// Whether the key, opened with REG_OPTION_OPEN_LINK, is a link: it holds the REG_LINK
+// value SymbolicLinkValue that names its target. Nothing when it cannot be told.
+std::optional<bool> IsLinkKey(HKEY key);
+
+// Deletes the key a handle refers to, through ntdll's NtDeleteKey: the system refuses a
+// key that still has sub-keys, in the same step. The handle stays open.
+class KeyDeleter {
+ public:
+  // Nothing when NtDeleteKey cannot be found: then no key can be deleted as a link.
+  static std::optional<KeyDeleter> Find();
+  bool Delete(HKEY key) const;
+
+ private:
+  explicit KeyDeleter(NtDeleteKeyFunction function) : function_(function) {}
+  NtDeleteKeyFunction function_;
+};
+
+}  // namespace KPWinRegistry
