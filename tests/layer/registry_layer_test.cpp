@@ -124,6 +124,16 @@ TEST_F(RegistryLayerTest, CreateMakesMissingParentsAndOpenFindsKeysWithoutCase) 
   EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Vendor\\Other", missing), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Nowhere\\App", missing), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(missing.get(), nullptr);
+  // As Windows: a failed open leaves no old handle in the result, trailing backslashes
+  // are ignored however many, and a creation without a result is a bad key.
+  HKEY stale = reinterpret_cast<HKEY>(uintptr_t{0x1234});
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nowhere", 0, KEY_READ, &stale), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(stale, nullptr);
+  Key doubled;
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Vendor\\App\\\\", doubled), 0);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vendor", 0, nullptr, 0, KEY_READ, nullptr, nullptr,
+                            nullptr),
+            ERROR_BADKEY);
 }
 
 TEST_F(RegistryLayerTest, KeyPathsAreCheckedBeforeAnythingIsCreated) {
@@ -385,10 +395,18 @@ TEST_F(RegistryLayerTest, HandlesToADeletedKeyFailWithKeyDeleted) {
 TEST_F(RegistryLayerTest, ValuesKeepTheirBytesExactly) {
   Key key;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Values", key), 0);
+  // A text whose length leaves out its terminator is stored with the zero that follows it
+  // in memory, as Windows does; without one there, and for other types, as given.
+  const auto followed = Text(u"ab"), unfollowed = Text(u"abX", 0);
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Kept", 0, REG_SZ, followed.data(), 4), 0);
+  EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, u"Values", u"Kept"), (RegistryValue{REG_SZ, followed}));
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Bin", 0, REG_BINARY, followed.data(), 4), 0);
+  EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, u"Values", u"Bin"), (RegistryValue{REG_BINARY, Text(u"ab", 0)}));
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Text", 0, REG_SZ, unfollowed.data(), 4), 0);
   const auto unterminated = Text(u"ab", 0);
-  ASSERT_EQ(RegSetValueExW(key.get(), u"Text", 0, REG_SZ, unterminated.data(), 4), 0);
-  EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, u"Values", u"Text"), (RegistryValue{REG_SZ, unterminated}))
-      << "no terminator is added";
+  EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, u"Values", u"Text"), (RegistryValue{REG_SZ, unterminated}));
+  ASSERT_EQ(RegDeleteValueW(key.get(), u"Kept"), 0);
+  ASSERT_EQ(RegDeleteValueW(key.get(), u"Bin"), 0);
 
   // The size protocol: no buffer gives type and size, a short one ERROR_MORE_DATA.
   DWORD type = 0, size = 0;
@@ -402,10 +420,22 @@ TEST_F(RegistryLayerTest, ValuesKeepTheirBytesExactly) {
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(buffer[0], 0xEE);
+  // Room after an unterminated text gets its terminator; the size stays the stored one.
   size = 8;
   ASSERT_EQ(RegQueryValueExW(key.get(), u"Text", nullptr, nullptr, buffer, &size), 0);
   EXPECT_EQ(size, 4u);
-  EXPECT_EQ(std::vector<BYTE>(buffer, buffer + 5), (std::vector<BYTE>{'a', 0, 'b', 0, 0xEE}));
+  EXPECT_EQ(std::vector<BYTE>(buffer, buffer + 7), (std::vector<BYTE>{'a', 0, 'b', 0, 0, 0, 0xEE}));
+  std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+  size = 4;
+  ASSERT_EQ(RegQueryValueExW(key.get(), u"Text", nullptr, nullptr, buffer, &size), 0);
+  EXPECT_EQ(buffer[4], 0xEE) << "no room, no terminator";
+  // Type and size in one DWORD: the capacity is read before the type is written.
+  DWORD shared = 8;
+  EXPECT_EQ(RegQueryValueExW(key.get(), u"Text", nullptr, &shared, buffer, &shared), 0);
+  // A missing value reports a size of 0.
+  size = 5;
+  EXPECT_EQ(RegQueryValueExW(key.get(), u"None", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(size, 0u);
 
   // Overwriting keeps the first spelling and takes the new type; the default value has
   // the null and the empty name.
@@ -428,6 +458,8 @@ TEST_F(RegistryLayerTest, ValuesKeepTheirBytesExactly) {
       {"reserved given", RegQueryValueExW(key.get(), u"Text", &reserved, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER},
       {"data without size", RegQueryValueExW(key.get(), u"Text", nullptr, nullptr, buffer, nullptr), ERROR_INVALID_PARAMETER},
       {"bytes without data", RegSetValueExW(key.get(), u"Bad", 0, REG_BINARY, nullptr, 4), ERROR_NOACCESS},
+      {"data at a low address", RegSetValueExW(key.get(), u"Bad", 0, REG_SZ, reinterpret_cast<const BYTE*>(8), 4),
+       ERROR_NOACCESS},
       {"delete missing", RegDeleteValueW(key.get(), u"None"), ERROR_FILE_NOT_FOUND},
       {"name too long", SetDword(key.get(), std::u16string(16384, u'n').c_str(), 1), ERROR_INVALID_PARAMETER},
   };

@@ -79,8 +79,8 @@ inline constexpr std::size_t kMaxKeyNameChars = 255;
 inline constexpr std::size_t kMaxKeyDepth = 512;
 inline constexpr std::size_t kMaxValueNameChars = 16383;
 
-// Splits a relative key path at its backslashes. Null and empty name the key itself; one
-// trailing backslash is allowed. Fails with ERROR_BAD_PATHNAME for a leading backslash or
+// Splits a relative key path at its backslashes. Null and empty name the key itself;
+// trailing backslashes are ignored. Fails with ERROR_BAD_PATHNAME for a leading backslash or
 // an empty component, ERROR_INVALID_PARAMETER for a component over 255 characters.
 LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& components);
 // The key reached from `from` along the components, or null when one is missing. Links

@@ -37,6 +37,8 @@ extern "C" {
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired,
                              PHKEY result) {
+  // Windows leaves no old handle in the result of a failed open.
+  if (result) *result = nullptr;
   return RegistryCall([&]() -> LONG {
     if (auto fault = Enter("RegOpenKeyExW", KeyArg(key), subKey, options, Hex{desired}))
       return RegistryFault(*fault);
@@ -64,7 +66,8 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
                            Hex{options}, Hex{desired}, PointerArg(securityAttributes),
                            PointerArg(disposition)))
       return RegistryFault(*fault);
-    if (!result || (options & ~static_cast<DWORD>(REG_LEGAL_OPTION))) return ERROR_INVALID_PARAMETER;
+    if (!result) return ERROR_BADKEY;  // as Windows answers it
+    if (options & ~static_cast<DWORD>(REG_LEGAL_OPTION)) return ERROR_INVALID_PARAMETER;
     // Backup-restore opens are not modelled.
     if (options & REG_OPTION_BACKUP_RESTORE) return ERROR_CALL_NOT_IMPLEMENTED;
     const bool make_volatile = options & REG_OPTION_VOLATILE;

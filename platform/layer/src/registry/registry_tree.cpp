@@ -197,7 +197,8 @@ LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& component
   if (!path || !*path) return ERROR_SUCCESS;
   std::u16string_view rest(path);
   if (rest.front() == u'\\') return ERROR_BAD_PATHNAME;
-  if (rest.back() == u'\\') rest.remove_suffix(1);
+  // Windows ignores trailing backslashes, however many.
+  while (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
   while (true) {
     const auto cut = rest.find(u'\\');
     const auto part = rest.substr(0, cut);
