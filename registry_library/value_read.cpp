@@ -1,5 +1,7 @@
 #include "value_read.h"
 
+#include <cstring>
+
 namespace KPWinRegistry {
 namespace {
 
@@ -28,7 +30,8 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   if (RegQueryValueExW(target, value, nullptr, &type, nullptr, &stored) != ERROR_SUCCESS) return std::nullopt;
   if (!Accepts(kind, type) || stored > max_bytes) return std::nullopt;
 
-  LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare), stored, type};
+  // Not zero-filled: the system writes the data, and only what follows it is cleared.
+  LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare, false), stored, type};
   if (!loaded.block) return std::nullopt;
   // The buffer's size is the stored size: a value that grew meanwhile does not fit, and
   // the load fails rather than deliver part of it.
@@ -36,6 +39,7 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   if (RegQueryValueExW(target, value, nullptr, &again, loaded.block.As(), &loaded.bytes) != ERROR_SUCCESS)
     return std::nullopt;
   if (again != type || loaded.bytes > stored) return std::nullopt;
+  std::memset(loaded.block.As() + loaded.bytes, 0, SIZE_T{stored} + spare - loaded.bytes);
   return loaded;
 }
 
