@@ -1,4 +1,4 @@
-// KPFileop64 and KPRegistry64 for .NET and Mono: P/Invoke declarations of all 57 exports.
+// KPFileop64 and KPRegistry64 for .NET and Mono: P/Invoke declarations of all 69 exports.
 //
 // The DLL names are given without extension: Windows loads KPFileop64.dll and
 // KPRegistry64.dll, Mono on Linux libKPFileop64.so and libKPRegistry64.so (beside the
