@@ -101,7 +101,7 @@ const Dll kDlls[] = {
       {"KPREG_QueryValueA", 43},
       {"KPREG_QueryValueW", 44},
       {"KPREG_SaveQwordA", 45},
-      {"KPREG_SaveQwordW", 46}}}},
+      {"KPREG_SaveQwordW", 46}}},
 };
 
 std::wstring VersionString(const wchar_t* file, const wchar_t* field) {
