@@ -32,10 +32,11 @@ struct HeapTraits {
 class HeapBlock {
  public:
   HeapBlock() = default;
-  // Zero-filled; empty (false) when the heap refuses.
-  static HeapBlock Allocate(SIZE_T bytes) {
+  // Zero-filled, or left as the heap gives it for a block that is written in full anyway;
+  // empty (false) when the heap refuses.
+  static HeapBlock Allocate(SIZE_T bytes, bool zero_filled = true) {
     HeapBlock block;
-    *block.owner_.Receive() = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+    *block.owner_.Receive() = HeapAlloc(GetProcessHeap(), zero_filled ? HEAP_ZERO_MEMORY : 0, bytes);
     return block;
   }
   // Takes over a block of the process heap.

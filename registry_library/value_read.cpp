@@ -1,5 +1,7 @@
 #include "value_read.h"
 
+#include <cstring>
+
 namespace KPWinRegistry {
 namespace {
 
@@ -32,7 +34,8 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   error = ERROR_INVALID_DATA;
   if (!Accepts(kind, type) || stored > max_bytes) return std::nullopt;
 
-  LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare), stored, type};
+  // Not zero-filled: the system writes the data, and only what follows it is cleared.
+  LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare, false), stored, type};
   error = ERROR_NOT_ENOUGH_MEMORY;
   if (!loaded.block) return std::nullopt;
   // The buffer's size is the stored size: a value that grew meanwhile does not fit, and
@@ -42,6 +45,7 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   if (error != ERROR_SUCCESS) return std::nullopt;
   error = ERROR_INVALID_DATA;
   if (again != type || loaded.bytes > stored) return std::nullopt;
+  std::memset(loaded.block.As() + loaded.bytes, 0, SIZE_T{stored} + spare - loaded.bytes);
   error = ERROR_SUCCESS;
   return loaded;
 }

@@ -13,7 +13,8 @@
 namespace w32layer::detail {
 
 // "{4DF0C730-DF9D-4AE3-9153-AA6B82E9795A}", as the trace shows identifiers.
-std::string GuidArg(const GUID& guid);
+std::string GuidText(const GUID& guid);
+inline auto GuidArg(const GUID& guid) { return Deferred{[&guid] { return GuidText(guid); }}; }
 
 // COM calls report failures as HRESULTs: an injected error that is already a failing
 // HRESULT is used as it is, a Win32 error code is converted, and 0 becomes E_FAIL so that

@@ -5,7 +5,7 @@
 
 namespace w32layer::detail {
 
-std::string GuidArg(const GUID& g) {
+std::string GuidText(const GUID& g) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                 static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],

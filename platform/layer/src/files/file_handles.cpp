@@ -118,7 +118,7 @@ DWORD PlaceOf(const OpenFile& file, std::string& relative) {
   return 0;
 }
 
-std::string HandleArg(HANDLE handle) {
+std::string HandleText(HANDLE handle) {
   if (!handle) return "NULL";
   if (handle == INVALID_HANDLE_VALUE) return "-1";
   return Arg(Hex{reinterpret_cast<ULONG_PTR>(handle)});

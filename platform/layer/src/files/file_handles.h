@@ -63,6 +63,7 @@ DWORD PlaceOf(const OpenFile& file, std::string& relative);
 DWORD PathOnVolume(const OpenFile& file, std::u16string& path);
 
 // A handle in the trace, as the kernel's other handles are shown.
-std::string HandleArg(HANDLE handle);
+std::string HandleText(HANDLE handle);
+inline auto HandleArg(HANDLE handle) { return detail::Deferred{[handle] { return HandleText(handle); }}; }
 
 }  // namespace w32layer::files

@@ -180,7 +180,7 @@ extern "C" int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp) {
   }
   SHFILEOPSTRUCTW& operation = *lpFileOp;
   if (auto fault = Enter("SHFileOperationW", static_cast<const void*>(operation.hwnd), operation.wFunc,
-                         ListArg(operation.pFrom), Hex{operation.fFlags}, operation.lpszProgressTitle))
+                         Deferred{[&] { return ListArg(operation.pFrom); }}, Hex{operation.fFlags}, operation.lpszProgressTitle))
     return FaultCode(*fault);
   operation.fAnyOperationsAborted = FALSE;
   switch (operation.wFunc) {

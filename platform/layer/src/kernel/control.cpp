@@ -56,6 +56,10 @@ HookState& Hooks() {
 
 std::atomic<long> g_counts[static_cast<int>(Resource::Count_)];
 
+// Live recorders, faults and hooks together, and recorders alone.
+std::atomic<int> g_armed{0};
+std::atomic<int> g_recorders{0};
+
 std::string NameOf(const std::string& line) { return line.substr(0, line.find('(')); }
 
 }  // namespace
@@ -64,12 +68,16 @@ TraceRecorder::TraceRecorder() {
   auto& t = Trace();
   std::lock_guard lock(t.mutex);
   ++t.recorders;
+  ++g_recorders;
+  ++g_armed;
   start_ = t.lines.size();
 }
 
 TraceRecorder::~TraceRecorder() {
   auto& t = Trace();
   std::lock_guard lock(t.mutex);
+  --g_armed;
+  --g_recorders;
   if (--t.recorders == 0) t.lines.clear();
 }
 
@@ -108,12 +116,14 @@ FaultInjection::FaultInjection(std::string function, unsigned nth, DWORD error) 
   std::lock_guard lock(f.mutex);
   id_ = f.next_id++;
   f.faults.push_back({id_, std::move(function), nth, 0, error});
+  ++g_armed;
 }
 
 FaultInjection::~FaultInjection() {
   auto& f = Faults();
   std::lock_guard lock(f.mutex);
   std::erase_if(f.faults, [this](const Fault& x) { return x.id == id_; });
+  --g_armed;
 }
 
 CallHook::CallHook(std::string function, unsigned nth, std::function<void()> action) {
@@ -121,12 +131,14 @@ CallHook::CallHook(std::string function, unsigned nth, std::function<void()> act
   std::lock_guard lock(h.mutex);
   id_ = h.next_id++;
   h.hooks.push_back({id_, std::move(function), nth, 0, std::move(action)});
+  ++g_armed;
 }
 
 CallHook::~CallHook() {
   auto& h = Hooks();
   std::lock_guard lock(h.mutex);
   std::erase_if(h.hooks, [this](const Hook& x) { return x.id == id_; });
+  --g_armed;
 }
 
 long LiveCount(Resource resource) { return g_counts[static_cast<int>(resource)].load(); }
@@ -154,11 +166,9 @@ std::string ResourceCounts::Describe() const {
 
 namespace detail {
 
-bool Tracing() {
-  auto& t = Trace();
-  std::lock_guard lock(t.mutex);
-  return t.recorders > 0;
-}
+bool AnythingArmed() { return g_armed.load(std::memory_order_acquire) != 0; }
+
+bool Tracing() { return g_recorders.load(std::memory_order_acquire) != 0; }
 
 void Record(std::string line) {
   auto& t = Trace();
@@ -177,6 +187,7 @@ std::optional<DWORD> TakeFault(std::string_view function) {
 }
 
 std::optional<DWORD> TakeFaultPoint(std::string_view point) {
+  if (!AnythingArmed()) return std::nullopt;
   auto& f = Faults();
   std::lock_guard lock(f.mutex);
   std::optional<DWORD> result;

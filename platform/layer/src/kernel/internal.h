@@ -15,6 +15,9 @@ namespace w32layer::detail {
 // (`static T& t = *new T();`): a host may keep controls or handles in its globals, and
 // their destructors, which run at exit after any of the layer's, still reach the tables.
 
+// Whether any trace recorder, fault or hook is live: while none is, a call does no trace
+// or control work beyond one atomic load.
+bool AnythingArmed();
 bool Tracing();
 void Record(std::string line);
 // Counts a call of the function for the hooks and runs those that are due.
@@ -73,6 +76,18 @@ std::string ResourceArg(LPCSTR name);
 // A text given with a count of units (-1: up to the terminator).
 std::string CountedArg(const WCHAR* text, int count);
 
+// An argument formatted only when a trace records the call: `Deferred{[=] { ... }}`.
+template <class F>
+struct Deferred {
+  F format;
+};
+template <class F>
+Deferred(F) -> Deferred<F>;
+template <class F>
+std::string Arg(const Deferred<F>& argument) {
+  return argument.format();
+}
+
 template <class... A>
 std::string FormatCall(std::string_view function, const A&... args) {
   std::string line(function);
@@ -87,6 +102,7 @@ std::string FormatCall(std::string_view function, const A&... args) {
 // and returns the injected error when this call is to fail.
 template <class... A>
 std::optional<DWORD> Enter(std::string_view function, const A&... args) {
+  if (!AnythingArmed()) return std::nullopt;
   if (Tracing()) Record(FormatCall(function, args...));
   RunHooks(function);
   return TakeFault(function);

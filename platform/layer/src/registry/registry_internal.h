@@ -168,10 +168,14 @@ LONG RegistryCall(Body&& body) noexcept {
 }
 
 // A key as the trace shows it: its predefined name, or its handle value in hex.
-std::string KeyArg(HKEY key);
+std::string KeyText(HKEY key);
 // An optional output or pointer argument: NULL, or "ptr".
-std::string PointerArg(const void* pointer);
+std::string PointerText(const void* pointer);
 // An in/out count: NULL, or the number it holds on the way in.
-std::string CountArg(const DWORD* count);
+std::string CountText(const DWORD* count);
+// The same as trace arguments, formatted only when a trace records the call.
+inline auto KeyArg(HKEY key) { return Deferred{[key] { return KeyText(key); }}; }
+inline auto PointerArg(const void* pointer) { return Deferred{[pointer] { return PointerText(pointer); }}; }
+inline auto CountArg(const DWORD* count) { return Deferred{[count] { return CountText(count); }}; }
 
 }  // namespace w32layer::detail

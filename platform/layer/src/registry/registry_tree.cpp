@@ -346,7 +346,7 @@ LONG RegistryFault(DWORD fault) {
   return fault ? static_cast<LONG>(fault) : ERROR_INVALID_FUNCTION;
 }
 
-std::string KeyArg(HKEY key) {
+std::string KeyText(HKEY key) {
   if (auto root = RootIndexOf(key)) return RootName(*root);
   if (const auto value = PredefinedValue(key))
     for (const auto& other : kOtherPredefined)
@@ -355,8 +355,8 @@ std::string KeyArg(HKEY key) {
   return Arg(Hex{reinterpret_cast<ULONG_PTR>(key)});
 }
 
-std::string PointerArg(const void* pointer) { return pointer ? "ptr" : "NULL"; }
+std::string PointerText(const void* pointer) { return pointer ? "ptr" : "NULL"; }
 
-std::string CountArg(const DWORD* count) { return count ? std::to_string(*count) : "NULL"; }
+std::string CountText(const DWORD* count) { return count ? std::to_string(*count) : "NULL"; }
 
 }  // namespace w32layer::detail

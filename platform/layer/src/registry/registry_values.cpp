@@ -16,9 +16,9 @@ bool IsLowPointer(const void* pointer) { return pointer && reinterpret_cast<std:
 
 // The data given to RegSetValueExW as the trace shows it: its bytes in hex, the first 64
 // of them.
-std::string BytesArg(const BYTE* data, DWORD bytes) {
+std::string BytesText(const BYTE* data, DWORD bytes) {
   if (!data) return "NULL";
-  if (IsLowPointer(data)) return PointerArg(data);  // never read
+  if (IsLowPointer(data)) return PointerText(data);  // never read
   constexpr DWORD kShown = 64;
   std::string out = "[";
   char hex[4];
@@ -55,7 +55,7 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD
                               const BYTE* data, DWORD dataBytes) {
   return RegistryCall([&]() -> LONG {
     if (auto fault = Enter("RegSetValueExW", KeyArg(key), valueName, reserved, type,
-                           BytesArg(data, dataBytes), dataBytes))
+                           Deferred{[=] { return BytesText(data, dataBytes); }}, dataBytes))
       return RegistryFault(*fault);
     std::lock_guard lock(RegistryMutex());
     OpenKey open;

@@ -14,11 +14,13 @@ namespace {
 
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 
-std::string HandleArg(HANDLE handle) {
+std::string HandleText(HANDLE handle) {
   if (handle == kCurrentProcess) return "-1";
   if (!handle) return "NULL";
   return Arg(Hex{reinterpret_cast<ULONG_PTR>(handle)});
 }
+
+auto HandleArg(HANDLE handle) { return Deferred{[handle] { return HandleText(handle); }}; }
 
 std::string LuidArg(const LUID& luid) {
   if (!luid.HighPart) return std::to_string(luid.LowPart);
@@ -141,7 +143,7 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
                                   PTOKEN_PRIVILEGES previousState, PDWORD returnBytes) {
   return TokenCall([&]() -> BOOL {
     if (auto fault = Enter("AdjustTokenPrivileges", HandleArg(token), disableAllPrivileges,
-                           PrivilegesArg(disableAllPrivileges ? nullptr : newState),
+                           Deferred{[&] { return PrivilegesArg(disableAllPrivileges ? nullptr : newState); }},
                            bufferBytes, PointerArg(previousState), PointerArg(returnBytes)))
       return FailWith(*fault);
     auto& state = Token();
