@@ -13,8 +13,9 @@
  * RegCloseKey). KPREG_ExportKey returns a system error code, 0 for success. All other
  * functions except KPREG_Close return a one-byte flag, exactly 1 for success and 0 for
  * failure; the whole return register holds that 1 or 0, so a host that reads the result
- * as a 32- or 64-bit integer reads the same value. No function reports why it failed or
- * sets the thread's last error itself; what the last registry call left there stays. Handles the library
+ * as a 32- or 64-bit integer reads the same value. The first 34 functions do not report
+ * why they failed nor set the thread's last error themselves; what the last registry call
+ * left there stays. Those from ordinal 35 on set it on failure (below). Handles the library
  * opens for its own use are closed before it returns; the caller's key is never closed.
  *
  * Keys:
@@ -88,6 +89,41 @@
  *    and on any character above U+00FF, and give only the first text of a multi-string.
  *    The length of KPREG_LoadNewStringA is that of the stored value in characters, its
  *    zeros included, not that of the narrow copy.
+ *
+ * Listing, types, 64-bit numbers and deleting an empty key (ordinals 35 to 46). These
+ * name their key as the loads do (the sub-key opened for KEY_READ, never created; the
+ * Qword save creates it for KEY_WRITE) and, unlike the functions above, say why they
+ * failed: on failure the thread's last error (GetLastError) holds the system's error, or
+ * ERROR_INVALID_PARAMETER for an argument refused before any registry call (a pointer
+ * below 0x10000, an empty narrow text, a size query without a place for the length),
+ * ERROR_INVALID_HANDLE for a NULL key without a sub-key name. On success it is not changed.
+ *  - KPREG_EnumSubKey(key, subkey, index, name, capacity, length) and
+ *    KPREG_EnumValue(..., length, type): the name of the index-th sub-key or value (and
+ *    its type, when type is not NULL). capacity counts units (W: characters, A: bytes)
+ *    with the terminator; *length receives the name's length without it, also when the
+ *    buffer is too small, which fails with ERROR_MORE_DATA and leaves the buffer as it
+ *    was. A NULL name buffer is a size query: it succeeds, giving the length (and type).
+ *    Past the last one: ERROR_NO_MORE_ITEMS. Sub-keys come in the system's order, values
+ *    in the order the system keeps them; the unnamed value lists as the empty name. A key
+ *    that changes while it is listed shifts the indices: a name may be missed or come
+ *    twice, but every name given is one the key held. The A forms narrow the name
+ *    character to byte and fail with ERROR_NO_UNICODE_TRANSLATION above U+00FF.
+ *  - KPREG_QueryValue(key, subkey, value, type, size): whether the value exists
+ *    (ERROR_FILE_NOT_FOUND when not), with its type and stored size in bytes; the data
+ *    are not read. type and size may be NULL.
+ *  - KPREG_SaveQword stores REG_QWORD, 8 bytes in the machine's order. KPREG_LoadQword
+ *    reads only a REG_QWORD of exactly 8 bytes; another type or size fails with
+ *    ERROR_INVALID_DATA, *number untouched.
+ *  - KPREG_DeleteKeyIfEmpty(key, subkey) deletes the sub-key (NULL: the key itself) only
+ *    when it has no sub-keys and no values: ERROR_KEY_HAS_CHILDREN otherwise, the key
+ *    untouched. The key is opened as itself for DELETE | KEY_QUERY_VALUE (a link as the
+ *    link, which holds its target's name as a value, so a link is never deleted and its
+ *    target never touched), its values are counted on that handle and it is deleted
+ *    through it, by the system's deletion that refuses a key with sub-keys in the same
+ *    step: a sub-key created meanwhile is never lost. A value created in the key between
+ *    the count and the deletion is deleted with it; a writer that must not lose values
+ *    keeps them in sub-keys of its own. Roots, hive roots and the other keys that no
+ *    deletion empties (see the deletions above) are refused with ERROR_ACCESS_DENIED.
  *
  * Export: KPREG_ExportKey(key, file, security) saves the key with its values and whole
  * sub-tree to a new hive file in the system's latest format; security (may be NULL)
@@ -175,6 +211,20 @@ unsigned char KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD num
 unsigned char KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number);
 unsigned char KPREG_SaveStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text);
 unsigned char KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text);
+unsigned char KPREG_DeleteKeyIfEmptyA(HKEY key, LPCSTR subkey);
+unsigned char KPREG_DeleteKeyIfEmptyW(HKEY key, LPCWSTR subkey);
+unsigned char KPREG_EnumSubKeyA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length);
+unsigned char KPREG_EnumSubKeyW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD capacity, DWORD* length);
+unsigned char KPREG_EnumValueA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length,
+                               DWORD* type);
+unsigned char KPREG_EnumValueW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD capacity, DWORD* length,
+                               DWORD* type);
+unsigned char KPREG_LoadQwordA(HKEY key, LPCSTR subkey, LPCSTR value, UINT64* number);
+unsigned char KPREG_LoadQwordW(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64* number);
+unsigned char KPREG_QueryValueA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* type, DWORD* size);
+unsigned char KPREG_QueryValueW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* type, DWORD* size);
+unsigned char KPREG_SaveQwordA(HKEY key, LPCSTR subkey, LPCSTR value, UINT64 number);
+unsigned char KPREG_SaveQwordW(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64 number);
 
 #ifdef __cplusplus
 }

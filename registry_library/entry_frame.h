@@ -27,6 +27,24 @@ Flag FlagEntry(Body&& body) noexcept {
   }
 }
 
+// The same flag for the exports that say why they failed: the body yields a system error
+// code, 0 for success, and a failure's code becomes the thread's last error. It is set
+// only after the body has ended, so that nothing the body closes on its way out (a key
+// handle) can change it; a failed allocation is ERROR_NOT_ENOUGH_MEMORY.
+template <class Reg, class Body>
+Flag ErrorFlagEntry(Body&& body) noexcept {
+  DWORD error = ERROR_SUCCESS;
+  try {
+    Reg frame;
+    error = body();
+  } catch (...) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (error == ERROR_SUCCESS) return 1;
+  SetLastError(error);
+  return 0;
+}
+
 // Open, create and connect: the new handle, or null.
 template <class Reg, class Body>
 HKEY KeyEntry(Body&& body) noexcept {

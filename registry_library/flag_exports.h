@@ -37,4 +37,22 @@ KPWinRegistry::Flag KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWO
 KPWinRegistry::Flag KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number);
 KPWinRegistry::Flag KPREG_SaveStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text);
 KPWinRegistry::Flag KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text);
+
+// Appended after the first 34: these also leave the reason of a failure as the thread's
+// last error (ErrorFlagEntry).
+KPWinRegistry::Flag KPREG_DeleteKeyIfEmptyA(HKEY key, LPCSTR subkey);
+KPWinRegistry::Flag KPREG_DeleteKeyIfEmptyW(HKEY key, LPCWSTR subkey);
+KPWinRegistry::Flag KPREG_EnumSubKeyA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length);
+KPWinRegistry::Flag KPREG_EnumSubKeyW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD capacity,
+                                      DWORD* length);
+KPWinRegistry::Flag KPREG_EnumValueA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length,
+                                     DWORD* type);
+KPWinRegistry::Flag KPREG_EnumValueW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD capacity,
+                                     DWORD* length, DWORD* type);
+KPWinRegistry::Flag KPREG_LoadQwordA(HKEY key, LPCSTR subkey, LPCSTR value, UINT64* number);
+KPWinRegistry::Flag KPREG_LoadQwordW(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64* number);
+KPWinRegistry::Flag KPREG_QueryValueA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* type, DWORD* size);
+KPWinRegistry::Flag KPREG_QueryValueW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* type, DWORD* size);
+KPWinRegistry::Flag KPREG_SaveQwordA(HKEY key, LPCSTR subkey, LPCSTR value, UINT64 number);
+KPWinRegistry::Flag KPREG_SaveQwordW(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64 number);
 }

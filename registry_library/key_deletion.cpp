@@ -1,50 +1,14 @@
 // Deleting keys and values: every sub-key of a key, one value, or one key with its tree.
 #include "entry_frame.h"
-#include "key_names.h"
 #include "key_targets.h"
 #include "narrow_arguments.h"
 #include "predefined_keys.h"
+#include "protected_keys.h"
 #include "subkey_deletion.h"
 #include "wide_arguments.h"
 
 namespace KPWinRegistry {
 namespace {
-
-// The empty sub-key name is the system's name for the key itself; a null one is refused.
-constexpr WCHAR kItself[] = {0};
-
-// The names a key path holds, its empty ones (from leading, doubled or trailing
-// backslashes) not counted: however a system reads such a path, it reaches no further.
-unsigned NamesIn(LPCWSTR path) {
-  unsigned names = 0;
-  for (LPCWSTR at = path; *at; ++at)
-    if (*at != '\\' && (at == path || at[-1] == '\\')) ++names;
-  return names;
-}
-
-// Keys the system never deletes, named as the deletion would name them: a predefined
-// root itself, and the hives mounted directly below HKEY_LOCAL_MACHINE and HKEY_USERS.
-// The names alone tell them: no system call is made for them.
-bool IsNeverDeleted(HKEY key, LPCWSTR victim) {
-  const unsigned names = NamesIn(victim);
-  if (names == 0) return IsPredefinedKey(key);
-  return names == 1 && (IsPredefinedKey(key, HKEY_LOCAL_MACHINE) || IsPredefinedKey(key, HKEY_USERS));
-}
-
-// Whether the key a handle refers to may lose its sub-keys or itself, judged by its
-// full system name: however the caller's key and name reached it, not a root, a hive
-// root or a key a root stands for, and not a key whose name cannot be read.
-bool MayEmpty(HKEY key) {
-  const std::optional<KeyName> name = FullKeyName(key);
-  return name && !IsNeverEmptied(*name);
-}
-
-// Whether the key that the caller's name leads to, links followed, may go: for a named
-// link, the key it leads to; a link that leads nowhere cannot be judged.
-bool MayEmptyWhatItLeadsTo(HKEY key, LPCWSTR victim) {
-  TargetKey resolved = OpenTarget(key, victim, KEY_QUERY_VALUE);
-  return resolved && MayEmpty(resolved.get());
-}
 
 // The named key, opened as itself (a link as the link), judged by its own name and by
 // the name of what it leads to, then deleted by its handle: a link as the link, an

@@ -26,6 +26,8 @@ class KeyDeleter {
   // Nothing when NtDeleteKey cannot be found: then no key can be deleted as a link.
   static std::optional<KeyDeleter> Find();
   bool Delete(HKEY key) const;
+  // The same, with the system's error: the NTSTATUS as the Win32 error it stands for.
+  DWORD DeleteReporting(HKEY key) const;
 
  private:
   explicit KeyDeleter(NtDeleteKeyFunction function) : function_(function) {}

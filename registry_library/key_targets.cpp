@@ -1,22 +1,41 @@
 #include "key_targets.h"
 
 namespace KPWinRegistry {
+namespace {
 
-TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options) {
-  if (!subkey) return TargetKey::Callers(key);
+TargetKey CallersKey(HKEY key, LONG& status) {
+  status = key ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return TargetKey::Callers(key);
+}
+
+}  // namespace
+
+TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options, LONG& status) {
+  if (!subkey) return CallersKey(key, status);
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(key, subkey, options, access, &opened) != ERROR_SUCCESS) return {};
+  status = RegOpenKeyExW(key, subkey, options, access, &opened);
+  if (status != ERROR_SUCCESS) return {};
   return TargetKey::Opened(opened, key);
 }
 
-TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access) {
-  if (!subkey) return TargetKey::Callers(key);
+TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access, LONG& status) {
+  if (!subkey) return CallersKey(key, status);
   HKEY created = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &created,
-                      &disposition) != ERROR_SUCCESS)
-    return {};
+  status = RegCreateKeyExW(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &created,
+                           &disposition);
+  if (status != ERROR_SUCCESS) return {};
   return TargetKey::Opened(created, key);
+}
+
+TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options) {
+  LONG ignored = ERROR_SUCCESS;
+  return OpenTarget(key, subkey, access, options, ignored);
+}
+
+TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access) {
+  LONG ignored = ERROR_SUCCESS;
+  return CreateTarget(key, subkey, access, ignored);
 }
 
 }  // namespace KPWinRegistry

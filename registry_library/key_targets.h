@@ -17,4 +17,9 @@ TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options = 0)
 // The same, but a missing sub-key is created (and stays, whatever follows).
 TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access);
 
+// Both with the reason of an empty result in `status`: the system's error, or
+// ERROR_INVALID_HANDLE for a null key without a sub-key name.
+TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options, LONG& status);
+TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access, LONG& status);
+
 }  // namespace KPWinRegistry

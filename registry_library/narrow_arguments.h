@@ -3,6 +3,8 @@
 // empty text among them) fails the call.
 #pragma once
 
+#include <type_traits>
+
 #include <win32.h>
 
 #include "widen_argument.h"
@@ -24,14 +26,18 @@ class NarrowArgument {
   WidenedArgument wide_;
 };
 
+// What a refused argument ends an export with that says why it failed.
+inline constexpr DWORD kRefusedArgument = ERROR_INVALID_PARAMETER;
+
 // Widens the sub-key name and then the value name of a narrow entry point and runs the
-// wide work with them; a name that cannot be widened ends the call with false.
-template <class Work>
-bool WithWideNames(LPCSTR subkey, LPCSTR value, Work&& work) {
+// wide work with them; a name that cannot be widened ends the call with `refused`: false,
+// or kRefusedArgument.
+template <class Work, class Result = std::invoke_result_t<Work, LPCWSTR, LPCWSTR>>
+Result WithWideNames(LPCSTR subkey, LPCSTR value, Work&& work, Result refused = Result{}) {
   NarrowArgument wide_subkey(subkey);
-  if (!wide_subkey) return false;
+  if (!wide_subkey) return refused;
   NarrowArgument wide_value(value);
-  if (!wide_value) return false;
+  if (!wide_value) return refused;
   return work(wide_subkey.get(), wide_value.get());
 }
 

@@ -25,6 +25,10 @@ bool LoadNewString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD*
 std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value);
 std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value, uint64_t max_bytes);
 
+// Every save's one write: the value's target opened or created for KEY_WRITE, then the
+// data set. The system's error, 0 for success.
+DWORD WriteValue(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, const void* data, uint64_t bytes);
+
 bool SaveNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number);
 // REG_SZ or REG_EXPAND_SZ: the text and its terminator.
 bool SaveText(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, LPCWSTR text);

@@ -14,6 +14,7 @@ struct AcceptedType {
 constexpr AcceptedType kAccepted[] = {
     {REG_DWORD, ValueKind::Number}, {REG_SZ, ValueKind::Text},       {REG_EXPAND_SZ, ValueKind::Text},
     {REG_LINK, ValueKind::Text},    {REG_MULTI_SZ, ValueKind::Text}, {REG_BINARY, ValueKind::Binary},
+    {REG_QWORD, ValueKind::Qword},
 };
 
 bool Accepts(ValueKind kind, DWORD type) {
@@ -24,23 +25,34 @@ bool Accepts(ValueKind kind, DWORD type) {
 
 }  // namespace
 
-std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare) {
+std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare,
+                                     DWORD& error) {
   DWORD type = REG_NONE;
   DWORD stored = 0;
-  if (RegQueryValueExW(target, value, nullptr, &type, nullptr, &stored) != ERROR_SUCCESS) return std::nullopt;
+  error = static_cast<DWORD>(RegQueryValueExW(target, value, nullptr, &type, nullptr, &stored));
+  if (error != ERROR_SUCCESS) return std::nullopt;
+  error = ERROR_INVALID_DATA;
   if (!Accepts(kind, type) || stored > max_bytes) return std::nullopt;
 
   // Not zero-filled: the system writes the data, and only what follows it is cleared.
   LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare, false), stored, type};
+  error = ERROR_NOT_ENOUGH_MEMORY;
   if (!loaded.block) return std::nullopt;
   // The buffer's size is the stored size: a value that grew meanwhile does not fit, and
   // the load fails rather than deliver part of it.
   DWORD again = REG_NONE;
-  if (RegQueryValueExW(target, value, nullptr, &again, loaded.block.As(), &loaded.bytes) != ERROR_SUCCESS)
-    return std::nullopt;
+  error = static_cast<DWORD>(RegQueryValueExW(target, value, nullptr, &again, loaded.block.As(), &loaded.bytes));
+  if (error != ERROR_SUCCESS) return std::nullopt;
+  error = ERROR_INVALID_DATA;
   if (again != type || loaded.bytes > stored) return std::nullopt;
   std::memset(loaded.block.As() + loaded.bytes, 0, SIZE_T{stored} + spare - loaded.bytes);
+  error = ERROR_SUCCESS;
   return loaded;
+}
+
+std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare) {
+  DWORD ignored = ERROR_SUCCESS;
+  return ReadValue(target, value, kind, max_bytes, spare, ignored);
 }
 
 DWORD ClosingZeros(DWORD type) { return type == REG_MULTI_SZ ? 2 : 1; }

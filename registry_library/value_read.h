@@ -11,7 +11,7 @@
 namespace KPWinRegistry {
 
 // What a load accepts: each load takes one kind, and each kind its value types.
-enum class ValueKind { Number, Text, Binary };
+enum class ValueKind { Number, Text, Binary, Qword };
 
 struct LoadedValue {
   HeapBlock block;  // zero-filled beyond the data
@@ -27,6 +27,11 @@ struct LoadedValue {
 // reads gives nothing, rather than data read as what they are not.
 std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes,
                                      DWORD spare = 0);
+// The same, with the reason of nothing in `error`: the system's error of a read,
+// ERROR_NOT_ENOUGH_MEMORY for the block, and ERROR_INVALID_DATA for a value of another
+// kind, too large, or changed between the reads.
+std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare,
+                                     DWORD& error);
 
 // The zero characters that a text of the type ends in when the library hands it out: two
 // for a list (its last text's and the empty text that closes it), one otherwise.

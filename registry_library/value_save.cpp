@@ -14,16 +14,21 @@ namespace {
 constexpr uint64_t kMaxBytes = 0xFFFFFFFF;
 
 bool Write(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, const void* data, uint64_t bytes) {
-  if (bytes > kMaxBytes) return false;
-  TargetKey target = CreateTarget(key, subkey, KEY_WRITE);
-  if (!target) return false;
-  return RegSetValueExW(target.get(), value, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(bytes)) ==
-         ERROR_SUCCESS;
+  return WriteValue(key, subkey, value, type, data, bytes) == ERROR_SUCCESS;
 }
 
 uint64_t Units(LPCWSTR text) { return std::char_traits<WCHAR>::length(text); }
 
 }  // namespace
+
+DWORD WriteValue(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, const void* data, uint64_t bytes) {
+  if (bytes > kMaxBytes) return ERROR_INVALID_PARAMETER;
+  LONG status = ERROR_SUCCESS;
+  TargetKey target = CreateTarget(key, subkey, KEY_WRITE, status);
+  if (!target) return static_cast<DWORD>(status);
+  return static_cast<DWORD>(
+      RegSetValueExW(target.get(), value, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(bytes)));
+}
 
 bool SaveNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
   return Write(key, subkey, value, REG_DWORD, &number, sizeof number);

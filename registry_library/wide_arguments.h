@@ -7,11 +7,14 @@
 
 namespace KPWinRegistry {
 
-inline bool IsReadableOrNull(LPCWSTR text) { return !text || reinterpret_cast<ULONG_PTR>(text) >= 0x10000; }
+// Any pointer argument, a text or a place for a result, by the same rule.
+inline bool IsReadableOrNull(const void* pointer) {
+  return !pointer || reinterpret_cast<ULONG_PTR>(pointer) >= 0x10000;
+}
 
-template <class... Texts>
-bool AllReadable(Texts... texts) {
-  return (IsReadableOrNull(texts) && ...);
+template <class... Pointers>
+bool AllReadable(Pointers... pointers) {
+  return (IsReadableOrNull(pointers) && ...);
 }
 
 }  // namespace KPWinRegistry

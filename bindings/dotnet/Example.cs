@@ -39,6 +39,32 @@ static class Example
         return new string(buffer, 0, Array.IndexOf(buffer, '\0'));
     }
 
+    delegate bool ListCall(uint index, StringBuilder name, uint capacity, out uint length);
+
+    // Every name a listing call gives, from index 0 until ERROR_NO_MORE_ITEMS; a buffer that
+    // is too small is made as large as the length the refusal gave.
+    static List<string> ListNames(ListCall call)
+    {
+        var names = new List<string>();
+        for (uint index = 0;; ++index)
+        {
+            var name = new StringBuilder(16);
+            uint length;
+            bool listed = call(index, name, (uint)name.Capacity, out length);
+            if (!listed && LastError.Get() == KPRegistry64.ERROR_MORE_DATA)
+            {
+                name = new StringBuilder((int)length + 1);
+                listed = call(index, name, (uint)name.Capacity, out length);
+            }
+            if (!listed)
+            {
+                Check(LastError.Get() == KPRegistry64.ERROR_NO_MORE_ITEMS, "the listing ends with 259");
+                return names;
+            }
+            names.Add(name.ToString());
+        }
+    }
+
     static int Main(string[] args)
     {
         string root = args.Length > 0 ? args[0] : @"C:\kp-dotnet-example";
@@ -87,6 +113,33 @@ static class Example
         Check(!KPRegistry64.KPREG_LoadNumberW(hkcu, key, "Missing", out number), "KPREG_LoadNumberW: missing value");
         Check(!LoadNumberDefaultBool(hkcu, key, "Missing", out number), "the 4-byte default bool reads the failure too");
         Check(LoadNumberDefaultBool(hkcu, key, "Count", out number), "and the success");
+
+        // 64-bit numbers, a value's type and size, and listing what a key holds.
+        Check(KPRegistry64.KPREG_SaveQwordW(hkcu, key, "Installed", 1735084800UL), "KPREG_SaveQwordW");
+        ulong installed;
+        Check(KPRegistry64.KPREG_LoadQwordW(hkcu, key, "Installed", out installed) && installed == 1735084800UL,
+              "KPREG_LoadQwordW");
+        Check(!KPRegistry64.KPREG_LoadQwordW(hkcu, key, "Count", out installed) && LastError.Get() == 13,
+              "KPREG_LoadQwordW refuses a REG_DWORD (13)");
+        uint type, size;
+        Check(KPRegistry64.KPREG_QueryValueW(hkcu, key, "Installed", out type, out size) && type == 11 && size == 8,
+              "KPREG_QueryValueW: REG_QWORD, 8 bytes");
+        IntPtr created = KPRegistry64.KPREG_CreateW(hkcu, key + @"\Components\Core", KPRegistry64.KEY_READ);
+        Check(created != IntPtr.Zero, "KPREG_CreateW");
+        KPRegistry64.KPREG_CloseW(created);
+        var values = ListNames((uint i, StringBuilder name, uint capacity, out uint needed) =>
+            KPRegistry64.KPREG_EnumValueW(hkcu, key, i, name, capacity, out needed, out type));
+        Check(values.Contains("Installed") && values.Contains("Count") && values.Count == 6,
+              "KPREG_EnumValueW lists the 6 values: " + string.Join(", ", values));
+        var subKeys = ListNames((uint i, StringBuilder name, uint capacity, out uint needed) =>
+            KPRegistry64.KPREG_EnumSubKeyW(hkcu, key, i, name, capacity, out needed));
+        Check(subKeys.Count == 1 && subKeys[0] == "Components", "KPREG_EnumSubKeyW lists Components");
+        Check(!KPRegistry64.KPREG_DeleteKeyIfEmptyW(hkcu, key + @"\Components") &&
+                  LastError.Get() == KPRegistry64.ERROR_KEY_HAS_CHILDREN,
+              "KPREG_DeleteKeyIfEmptyW keeps a key that has a sub-key");
+        Check(KPRegistry64.KPREG_DeletelKeyW(hkcu, key + @"\Components\Core", null) &&
+                  KPRegistry64.KPREG_DeleteKeyIfEmptyW(hkcu, key + @"\Components"),
+              "KPREG_DeleteKeyIfEmptyW deletes it once empty");
 
         // Key export.
         IntPtr handle = KPRegistry64.KPREG_OpenW(hkcu, key, KPRegistry64.KEY_READ);

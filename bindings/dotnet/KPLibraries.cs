@@ -1,4 +1,4 @@
-// KPFileop64 and KPRegistry64 for .NET and Mono: P/Invoke declarations of all 57 exports.
+// KPFileop64 and KPRegistry64 for .NET and Mono: P/Invoke declarations of all 69 exports.
 //
 // The DLL names are given without extension: Windows loads KPFileop64.dll and
 // KPRegistry64.dll, Mono on Linux libKPFileop64.so and libKPRegistry64.so (beside the
@@ -239,6 +239,76 @@ namespace KPLibraries
         public static extern bool KPREG_SaveStringW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey,
                                                     [MarshalAs(UnmanagedType.LPWStr)] string value,
                                                     [MarshalAs(UnmanagedType.LPWStr)] string text);
+
+        // From ordinal 35 on. These say why they failed: read LastError.Get() right after a
+        // false result (ERROR_NO_MORE_ITEMS 259 after the last name, ERROR_MORE_DATA 234
+        // with the length given when the buffer is too small, ERROR_KEY_HAS_CHILDREN 1020
+        // for a key that is not empty). A null StringBuilder asks for the length only.
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_DeleteKeyIfEmptyA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_DeleteKeyIfEmptyW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_EnumSubKeyA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey, uint index,
+                                                    [MarshalAs(UnmanagedType.LPStr)] StringBuilder name, uint capacity, out uint length);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_EnumSubKeyW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey, uint index,
+                                                    [MarshalAs(UnmanagedType.LPWStr)] StringBuilder name, uint capacity, out uint length);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_EnumValueA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey, uint index,
+                                                   [MarshalAs(UnmanagedType.LPStr)] StringBuilder name, uint capacity, out uint length,
+                                                   out uint type);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_EnumValueW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey, uint index,
+                                                   [MarshalAs(UnmanagedType.LPWStr)] StringBuilder name, uint capacity, out uint length,
+                                                   out uint type);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_LoadQwordA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey,
+                                                   [MarshalAs(UnmanagedType.LPStr)] string value, out ulong number);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_LoadQwordW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey,
+                                                   [MarshalAs(UnmanagedType.LPWStr)] string value, out ulong number);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_QueryValueA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey,
+                                                    [MarshalAs(UnmanagedType.LPStr)] string value, out uint type, out uint size);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_QueryValueW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey,
+                                                    [MarshalAs(UnmanagedType.LPWStr)] string value, out uint type, out uint size);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_SaveQwordA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey,
+                                                   [MarshalAs(UnmanagedType.LPStr)] string value, ulong number);
+        [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
+        [return: MarshalAs(UnmanagedType.U1)]
+        public static extern bool KPREG_SaveQwordW(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey,
+                                                   [MarshalAs(UnmanagedType.LPWStr)] string value, ulong number);
+        public const uint ERROR_FILE_NOT_FOUND = 2, ERROR_MORE_DATA = 234, ERROR_NO_MORE_ITEMS = 259,
+                          ERROR_KEY_HAS_CHILDREN = 1020;
+    }
+
+    // The last error of the latest call declared with SetLastError: the runtime keeps it on
+    // Windows; on the Linux build it is the layer's own, per thread, which nothing between
+    // the call and this one changes (Mono keeps errno there instead).
+    public static class LastError
+    {
+        [DllImport("w32layer", EntryPoint = "GetLastError")]
+        static extern uint LayerGetLastError();
+
+        public static uint Get()
+        {
+            return Environment.OSVersion.Platform == PlatformID.Win32NT ? (uint)Marshal.GetLastWin32Error()
+                                                                        : LayerGetLastError();
+        }
     }
 
     // The process heap, which holds the blocks of the LoadNew calls: kernel32 on Windows,

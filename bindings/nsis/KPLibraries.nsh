@@ -989,4 +989,298 @@
 !macroend
 !define KPREG_SaveStringW "!insertmacro KPREG_SaveStringW"
 
+;; ---- KPRegistry64 from ordinal 35 on ----
+;; These say why they failed: ERROR is the thread's last error after a failure (RESULT 0),
+;; 0 after a success. Names fill a buffer of ${NSIS_MAX_STRLEN} units.
+
+;; The last error that System::Call pushed (?e), or 0 when RESULT is 1.
+!macro _KP_LastError RESULT ERROR
+  Pop ${ERROR}
+  ${If} ${RESULT} == 1
+    StrCpy ${ERROR} 0
+  ${EndIf}
+!macroend
+
+;; KPREG_DeleteKeyIfEmpty: the key only when it has no sub-keys and no values; ERROR 1020 when it has.
+!macro KPREG_DeleteKeyIfEmptyA KEY SUBKEY ERROR RESULT
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_DeleteKeyIfEmptyA(p r0, p r5) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+!macroend
+!define KPREG_DeleteKeyIfEmptyA "!insertmacro KPREG_DeleteKeyIfEmptyA"
+
+!macro KPREG_DeleteKeyIfEmptyW KEY SUBKEY ERROR RESULT
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_DeleteKeyIfEmptyW(p r0, p r5) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+!macroend
+!define KPREG_DeleteKeyIfEmptyW "!insertmacro KPREG_DeleteKeyIfEmptyW"
+
+;; KPREG_EnumSubKey: NAME: the INDEX-th sub-key's name; ERROR 259 after the last.
+!macro KPREG_EnumSubKeyA KEY SUBKEY INDEX NAME ERROR RESULT
+  Push `${INDEX}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_EnumSubKeyA(p r0, p r5, i r2, m .r8, i ${NSIS_MAX_STRLEN}, *i .r7) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  Push $8
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${NAME}
+!macroend
+!define KPREG_EnumSubKeyA "!insertmacro KPREG_EnumSubKeyA"
+
+!macro KPREG_EnumSubKeyW KEY SUBKEY INDEX NAME ERROR RESULT
+  Push `${INDEX}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_EnumSubKeyW(p r0, p r5, i r2, w .r8, i ${NSIS_MAX_STRLEN}, *i .r7) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  Push $8
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${NAME}
+!macroend
+!define KPREG_EnumSubKeyW "!insertmacro KPREG_EnumSubKeyW"
+
+;; KPREG_EnumValue: NAME and TYPE of the INDEX-th value; ERROR 259 after the last.
+!macro KPREG_EnumValueA KEY SUBKEY INDEX NAME TYPE ERROR RESULT
+  Push `${INDEX}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_EnumValueA(p r0, p r5, i r2, m .r8, i ${NSIS_MAX_STRLEN}, *i .r7, *i .r3) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  Push $8
+  Push $3
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${TYPE}
+  Pop ${NAME}
+!macroend
+!define KPREG_EnumValueA "!insertmacro KPREG_EnumValueA"
+
+!macro KPREG_EnumValueW KEY SUBKEY INDEX NAME TYPE ERROR RESULT
+  Push `${INDEX}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  System::Call "${KP_REGISTRY_DLL}::KPREG_EnumValueW(p r0, p r5, i r2, w .r8, i ${NSIS_MAX_STRLEN}, *i .r7, *i .r3) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  Push $8
+  Push $3
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${TYPE}
+  Pop ${NAME}
+!macroend
+!define KPREG_EnumValueW "!insertmacro KPREG_EnumValueW"
+
+;; KPREG_LoadQword: NUMBER: a REG_QWORD of 8 bytes; ERROR 13 for another type or size.
+!macro KPREG_LoadQwordA KEY SUBKEY VALUE NUMBER ERROR RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadQwordA(p r0, p r5, p r6, *l .r8) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${NUMBER}
+!macroend
+!define KPREG_LoadQwordA "!insertmacro KPREG_LoadQwordA"
+
+!macro KPREG_LoadQwordW KEY SUBKEY VALUE NUMBER ERROR RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_LoadQwordW(p r0, p r5, p r6, *l .r8) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${NUMBER}
+!macroend
+!define KPREG_LoadQwordW "!insertmacro KPREG_LoadQwordW"
+
+;; KPREG_QueryValue: TYPE and SIZE (bytes) of a value, without its data; ERROR 2 when it is missing.
+!macro KPREG_QueryValueA KEY SUBKEY VALUE TYPE SIZE ERROR RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_QueryValueA(p r0, p r5, p r6, *i .r8, *i .r7) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $7
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${SIZE}
+  Pop ${TYPE}
+!macroend
+!define KPREG_QueryValueA "!insertmacro KPREG_QueryValueA"
+
+!macro KPREG_QueryValueW KEY SUBKEY VALUE TYPE SIZE ERROR RESULT
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_QueryValueW(p r0, p r5, p r6, *i .r8, *i .r7) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  System::Free $6
+  Push $8
+  Push $7
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+  Pop ${SIZE}
+  Pop ${TYPE}
+!macroend
+!define KPREG_QueryValueW "!insertmacro KPREG_QueryValueW"
+
+;; KPREG_SaveQword: stores NUMBER as REG_QWORD.
+!macro KPREG_SaveQwordA KEY SUBKEY VALUE NUMBER ERROR RESULT
+  Push `${NUMBER}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text m $1 $5
+  !insertmacro _KP_Text m $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveQwordA(p r0, p r5, p r6, l r3) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  System::Free $6
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+!macroend
+!define KPREG_SaveQwordA "!insertmacro KPREG_SaveQwordA"
+
+!macro KPREG_SaveQwordW KEY SUBKEY VALUE NUMBER ERROR RESULT
+  Push `${NUMBER}`
+  Push `${VALUE}`
+  Push `${SUBKEY}`
+  Push `${KEY}`
+  System::Store S
+  Pop $0
+  Pop $1
+  Pop $2
+  Pop $3
+  !insertmacro _KP_Text w $1 $5
+  !insertmacro _KP_Text w $2 $6
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveQwordW(p r0, p r5, p r6, l r3) b .r4 ?e"
+  !insertmacro _KP_LastError $4 $9
+  System::Free $5
+  System::Free $6
+  Push $9
+  Push $4
+  System::Store L
+  Pop ${RESULT}
+  Pop ${ERROR}
+!macroend
+!define KPREG_SaveQwordW "!insertmacro KPREG_SaveQwordW"
+
 !endif

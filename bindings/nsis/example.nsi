@@ -194,6 +194,50 @@ Section
   System::Call "${KP_REGISTRY_DLL}::KPREG_DeletelKeyW(p ${KP_HKCU}, w '${KP_KEY}', w 'Missing') i .r0"
   ${Expect} $0 0 "KPREG_DeletelKeyW of a missing value read as a 32-bit integer"
 
+  ; ---- Listing, value types, 64-bit numbers and deleting an empty key ----
+  ${KPREG_SaveQwordW} ${KP_HKCU} "${KP_KEY}\list" "Big" 1735084800123 $1 $0
+  ${KPREG_LoadQwordW} ${KP_HKCU} "${KP_KEY}\list" "Big" $2 $1 $3
+  ${Expect} "$0 $3 $2 $1" "1 1 1735084800123 0" "KPREG_SaveQwordW, KPREG_LoadQwordW"
+  ${KPREG_SaveQwordA} ${KP_HKCU} "${KP_KEY}\list" "BigA" 5 $1 $0
+  ${KPREG_LoadQwordA} ${KP_HKCU} "${KP_KEY}" "Number" $2 $1 $3
+  ${Expect} "$0 $3 $1" "1 0 13" "KPREG_SaveQwordA; KPREG_LoadQwordA refuses a REG_DWORD (13)"
+  ${KPREG_QueryValueW} ${KP_HKCU} "${KP_KEY}\list" "Big" $1 $2 $3 $0
+  ${Expect} "$0 $1 $2" "1 11 8" "KPREG_QueryValueW: REG_QWORD, 8 bytes"
+  ${KPREG_QueryValueA} ${KP_HKCU} "${KP_KEY}\list" "Missing" $1 $2 $3 $0
+  ${Expect} "$0 $3" "0 2" "KPREG_QueryValueA: a missing value (2)"
+  ${KPREG_CreateW} ${KP_HKCU} "${KP_KEY}\list\one" ${KP_KEY_ALL_ACCESS} $6
+  ${KPREG_CloseW} $6
+  ${KPREG_CreateW} ${KP_HKCU} "${KP_KEY}\list\two" ${KP_KEY_ALL_ACCESS} $6
+  ${KPREG_CloseW} $6
+  ; An uninstaller's loop: every name, until the last error says there are no more.
+  StrCpy $R1 0
+  StrCpy $R2 ""
+  ${Do}
+    ${KPREG_EnumSubKeyW} ${KP_HKCU} "${KP_KEY}\list" $R1 $1 $2 $0
+    ${IfThen} $0 != 1 ${|} ${ExitDo} ${|}
+    StrCpy $R2 "$R2$1,"
+    IntOp $R1 $R1 + 1
+  ${Loop}
+  ${Expect} "$R2 $2" "one,two, 259" "KPREG_EnumSubKeyW lists the sub-keys, then 259"
+  StrCpy $R1 0
+  StrCpy $R2 ""
+  ${Do}
+    ${KPREG_EnumValueA} ${KP_HKCU} "${KP_KEY}\list" $R1 $1 $3 $2 $0
+    ${IfThen} $0 != 1 ${|} ${ExitDo} ${|}
+    StrCpy $R2 "$R2$1:$3,"
+    IntOp $R1 $R1 + 1
+  ${Loop}
+  ${Expect} "$R2 $2" "Big:11,BigA:11, 259" "KPREG_EnumValueA lists the values with their types"
+  ${KPREG_EnumSubKeyA} ${KP_HKCU} "${KP_KEY}\list" 0 $1 $2 $0
+  ${KPREG_EnumValueW} ${KP_HKCU} "${KP_KEY}\list" 0 $3 $4 $5 $6
+  ${Expect} "$0 $1 $6 $3 $4" "1 one 1 Big 11" "KPREG_EnumSubKeyA, KPREG_EnumValueW"
+  ${KPREG_DeleteKeyIfEmptyW} ${KP_HKCU} "${KP_KEY}\list" $1 $0
+  ${Expect} "$0 $1" "0 1020" "KPREG_DeleteKeyIfEmptyW keeps a key that is not empty (1020)"
+  ${KPREG_DeleteKeyIfEmptyW} ${KP_HKCU} "${KP_KEY}\list\one" $1 $0
+  ${KPREG_DeleteKeyIfEmptyA} ${KP_HKCU} "${KP_KEY}\list\two" $3 $2
+  ${KPREG_EnumSubKeyW} ${KP_HKCU} "${KP_KEY}\list" 0 $4 $5 $6
+  ${Expect} "$0 $1 $2 $3 $6 $5" "1 0 1 0 0 259" "KPREG_DeleteKeyIfEmptyW and A delete empty keys"
+
   ; ---- Keys and the key export ----
   ${KPREG_CreateW} ${KP_HKCU} "${KP_KEY}\sub\deeper" ${KP_KEY_ALL_ACCESS} $6
   ${ExpectNonzero} $6 "KPREG_CreateW"

@@ -35,6 +35,16 @@ print("Greeting:", registry.load_string(HKCU, key, "Greeting"))
 print("Count:", registry.load_number(HKCU, key, "Count"))
 print("List:", registry.load_multi_string(HKCU, key, "List"))
 print("Bytes:", registry.load_new_binary(HKCU, key, "Bytes").hex())
+registry.save_qword(HKCU, key, "Installed", 1735084800)
+registry.close(registry.create(HKCU, key + r"\Components\Core"))
+print("sub-keys:", registry.enum_sub_keys(HKCU, key))
+for name, kind in registry.enum_values(HKCU, key):
+    print("value:", name, "type", kind, "size", registry.query_value(HKCU, key, name)[1])
+print("Installed:", registry.load_qword(HKCU, key, "Installed"))
+# An uninstaller removes a shared key only when nothing is left in it.
+print("Components deleted while not empty:", registry.delete_key_if_empty(HKCU, key + r"\Components"))
+registry.delete_key(HKCU, key + r"\Components\Core")
+print("Components deleted once empty:", registry.delete_key_if_empty(HKCU, key + r"\Components"))
 handle = registry.open(HKCU, key)
 try:
     registry.export_key(handle, root + r"\export.hiv")

@@ -7,7 +7,8 @@
     print(libs.registry.load_string(kplibs.HKEY_CURRENT_USER, r"Software\\Demo", "Name"))
 
 Texts go to the wide (W) forms as UTF-16; the few helpers for narrow forms take Latin-1.
-A call that fails raises KPError; a question (exists? empty?) answers True or False. The
+A call that fails raises KPError (with the system's error code as .code where the export
+gives one); a question (exists? empty?) answers True or False. The
 raw exports are there too, with their C signatures: libs.files.raw.KP_CopyFileW, ...
 
 On Windows the libraries are KPFileop64.dll and KPRegistry64.dll; on Linux
@@ -96,7 +97,19 @@ REGISTRY_EXPORTS = {
     "KPREG_SaveMultiString": (_FLAG, [c_void_p, _TEXT, _TEXT, _TEXT]),
     "KPREG_SaveNumber": (_FLAG, [c_void_p, _TEXT, _TEXT, c_uint32]),
     "KPREG_SaveString": (_FLAG, [c_void_p, _TEXT, _TEXT, _TEXT]),
+    # From ordinal 35 on; these set the thread's last error when they fail.
+    "KPREG_DeleteKeyIfEmpty": (_FLAG, [c_void_p, _TEXT]),
+    "KPREG_EnumSubKey": (_FLAG, [c_void_p, _TEXT, c_uint32, c_void_p, c_uint32, _DWORD_P]),
+    "KPREG_EnumValue": (_FLAG, [c_void_p, _TEXT, c_uint32, c_void_p, c_uint32, _DWORD_P, _DWORD_P]),
+    "KPREG_LoadQword": (_FLAG, [c_void_p, _TEXT, _TEXT, POINTER(c_uint64)]),
+    "KPREG_QueryValue": (_FLAG, [c_void_p, _TEXT, _TEXT, _DWORD_P, _DWORD_P]),
+    "KPREG_SaveQword": (_FLAG, [c_void_p, _TEXT, _TEXT, c_uint64]),
 }
+
+ERROR_FILE_NOT_FOUND = 2
+ERROR_MORE_DATA = 234
+ERROR_NO_MORE_ITEMS = 259
+ERROR_KEY_HAS_CHILDREN = 1020
 
 
 class _Raw:
@@ -232,9 +245,10 @@ class FileLibrary:
 # ---- The registry library ----
 
 class RegistryLibrary:
-    def __init__(self, dll, heap):
+    def __init__(self, dll, heap, last_error):
         self.raw = _Raw(dll, REGISTRY_EXPORTS)
         self._heap = heap
+        self._last_error = last_error  # the thread's last error of the call just made
 
     def _check(self, name, result):
         if not result:
@@ -347,6 +361,73 @@ class RegistryLibrary:
         finally:
             self._free(block.value)
 
+    # ---- From ordinal 35 on: a failure raises KPError with the last error as its code ----
+
+    def _call(self, name, *args):
+        """Calls the export; 0 on success, else its last error."""
+        return 0 if getattr(self.raw, name)(*args) else self._last_error()
+
+    def _check_code(self, name, *args):
+        code = self._call(name, *args)
+        if code:
+            raise KPError(name, code)
+
+    def _names(self, name, key, subkey, with_type):
+        """Every name the export lists, from index 0 to ERROR_NO_MORE_ITEMS."""
+        found = []
+        index = 0
+        while True:
+            capacity, length, kind = 256, c_uint32(0), c_uint32(0)
+            while True:
+                buffer = _text_buffer(capacity)
+                args = [key, wide(subkey), index, buffer, capacity, byref(length)] + ([byref(kind)] if with_type else [])
+                code = self._call(name, *args)
+                if code != ERROR_MORE_DATA:
+                    break
+                capacity = length.value + 1  # the length was given with the refusal
+            if code == ERROR_NO_MORE_ITEMS:
+                return found
+            if code:
+                raise KPError(name, code)
+            text = read_wide(ctypes.addressof(buffer), length.value)
+            found.append((text, kind.value) if with_type else text)
+            index += 1
+
+    def enum_sub_keys(self, key, subkey=None):
+        """The names of the key's sub-keys, in the system's order."""
+        return self._names("KPREG_EnumSubKeyW", key, subkey, False)
+
+    def enum_values(self, key, subkey=None):
+        """(name, type) of every value of the key; the unnamed value has the name ""."""
+        return self._names("KPREG_EnumValueW", key, subkey, True)
+
+    def query_value(self, key, subkey, value):
+        """(type, size in bytes) of the value, or None when it does not exist."""
+        kind, size = c_uint32(0), c_uint32(0)
+        code = self._call("KPREG_QueryValueW", key, wide(subkey), wide(value), byref(kind), byref(size))
+        if code == ERROR_FILE_NOT_FOUND:
+            return None
+        if code:
+            raise KPError("KPREG_QueryValueW", code)
+        return kind.value, size.value
+
+    def save_qword(self, key, subkey, value, number):
+        self._check_code("KPREG_SaveQwordW", key, wide(subkey), wide(value), number)
+
+    def load_qword(self, key, subkey, value):
+        number = c_uint64(0)
+        self._check_code("KPREG_LoadQwordW", key, wide(subkey), wide(value), byref(number))
+        return number.value
+
+    def delete_key_if_empty(self, key, subkey):
+        """True when the key was empty and is gone; False when it has sub-keys or values."""
+        code = self._call("KPREG_DeleteKeyIfEmptyW", key, wide(subkey))
+        if code == ERROR_KEY_HAS_CHILDREN:
+            return False
+        if code:
+            raise KPError("KPREG_DeleteKeyIfEmptyW", code)
+        return True
+
     def export_key(self, key, file):
         """Saves the key with its sub-tree to a new hive file; raises KPError with the
         system error code (183 for an existing file, 1300 without the backup privilege)."""
@@ -384,12 +465,17 @@ def load(directory=None):
     directory = directory or os.environ.get("KP_LIBRARY_DIR") or os.path.dirname(os.path.abspath(__file__))
     if sys.platform == "win32":
         files = ctypes.CDLL(os.path.join(directory, "KPFileop64.dll"))
-        registry = ctypes.CDLL(os.path.join(directory, "KPRegistry64.dll"))
+        # ctypes keeps each call's last error, safe from what Python itself calls after it.
+        registry = ctypes.CDLL(os.path.join(directory, "KPRegistry64.dll"), use_last_error=True)
         heap, layer = _Heap(ctypes.windll.kernel32), None
+        last_error = ctypes.get_last_error
     else:
         # Loaded first and globally, so that the .so files find it whatever the library path.
         layer = ctypes.CDLL(os.path.join(directory, "libw32layer.so"), mode=ctypes.RTLD_GLOBAL)
         files = ctypes.CDLL(os.path.join(directory, "libKPFileop64.so"))
         registry = ctypes.CDLL(os.path.join(directory, "libKPRegistry64.so"))
         heap = _Heap(layer)
-    return Libraries(FileLibrary(files), RegistryLibrary(registry, heap), layer)
+        layer.GetLastError.restype = c_uint32
+        layer.GetLastError.argtypes = []
+        last_error = layer.GetLastError  # the layer's, per thread; nothing between resets it
+    return Libraries(FileLibrary(files), RegistryLibrary(registry, heap, last_error), layer)

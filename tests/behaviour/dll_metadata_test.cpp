@@ -88,7 +88,20 @@ const Dll kDlls[] = {
       {"KPREG_SaveNumberA", 31},
       {"KPREG_SaveNumberW", 32},
       {"KPREG_SaveStringA", 33},
-      {"KPREG_SaveStringW", 34}}},
+      {"KPREG_SaveStringW", 34},
+      // Appended later, in byte order among themselves.
+      {"KPREG_DeleteKeyIfEmptyA", 35},
+      {"KPREG_DeleteKeyIfEmptyW", 36},
+      {"KPREG_EnumSubKeyA", 37},
+      {"KPREG_EnumSubKeyW", 38},
+      {"KPREG_EnumValueA", 39},
+      {"KPREG_EnumValueW", 40},
+      {"KPREG_LoadQwordA", 41},
+      {"KPREG_LoadQwordW", 42},
+      {"KPREG_QueryValueA", 43},
+      {"KPREG_QueryValueW", 44},
+      {"KPREG_SaveQwordA", 45},
+      {"KPREG_SaveQwordW", 46}}},
 };
 
 std::wstring VersionString(const wchar_t* file, const wchar_t* field) {

@@ -25,6 +25,8 @@ class RegistryResultRegister : public ::testing::Test {
     key_.SetText("", "text", REG_SZ, "abc");
     const BYTE bytes[] = {1, 2, 3};
     key_.Set("", "bytes", REG_BINARY, bytes, sizeof bytes);
+    const UINT64 qword = 8;
+    key_.Set("", "qword", REG_QWORD, &qword, sizeof qword);
   }
   HKEY Key() const { return key_.Key(); }
 
@@ -33,7 +35,8 @@ class RegistryResultRegister : public ::testing::Test {
   const WideString long_name_ = WideString(20000, WCHAR{'v'});
   const std::string long_narrow_name_ = std::string(20000, 'v');
   const WideString w_missing_ = Widen("missing"), w_number_ = Widen("number"), w_text_ = Widen("text"),
-                   w_bytes_ = Widen("bytes"), w_new_ = Widen("new"), w_sub_ = Widen("sub");
+                   w_bytes_ = Widen("bytes"), w_new_ = Widen("new"), w_sub_ = Widen("sub"),
+                   w_qword_ = Widen("qword"), w_empty_ = Widen("empty");
 };
 
 struct Case {
@@ -47,7 +50,8 @@ TEST_F(RegistryResultRegister, EveryFlagExportFillsTheWholeRegister) {
   BYTE buffer[64] = {};
   char narrow[64] = {};
   WCHAR wide[64] = {};
-  DWORD number = 0, size = 0;
+  DWORD number = 0, size = 0, type = 0;
+  UINT64 qword = 0;
   BYTE* block = nullptr;
   LPSTR narrow_block = nullptr;
   LPWSTR wide_block = nullptr;
@@ -168,10 +172,54 @@ TEST_F(RegistryResultRegister, EveryFlagExportFillsTheWholeRegister) {
        {[&] { return Wide(KPREG_SaveStringW)(k, nullptr, lw, w_text_.c_str()); },
         [&] { return Wide(KPREG_SaveStringW)(k, nullptr, w_new_.c_str(), nullptr); }},
        [&] { return Wide(KPREG_SaveStringW)(k, nullptr, w_new_.c_str(), w_text_.c_str()); }},
+      {"KPREG_DeleteKeyIfEmptyA",
+       {[&] { return Wide(KPREG_DeleteKeyIfEmptyA)(no_key, nullptr); },
+        [&] { return Wide(KPREG_DeleteKeyIfEmptyA)(k, "missing"); }},
+       [&] { key_.Make("empty"); return Wide(KPREG_DeleteKeyIfEmptyA)(k, "empty"); }},
+      {"KPREG_DeleteKeyIfEmptyW",
+       {[&] { return Wide(KPREG_DeleteKeyIfEmptyW)(no_key, nullptr); },
+        [&] { return Wide(KPREG_DeleteKeyIfEmptyW)(k, w_missing_.c_str()); }},
+       [&] { key_.Make("empty"); return Wide(KPREG_DeleteKeyIfEmptyW)(k, w_empty_.c_str()); }},
+      {"KPREG_EnumSubKeyA",
+       {[&] { return Wide(KPREG_EnumSubKeyA)(k, nullptr, 1000, narrow, 64, &size); },
+        [&] { return Wide(KPREG_EnumSubKeyA)(k, "missing", 0, narrow, 64, &size); }},
+       [&] { key_.Make("sub"); return Wide(KPREG_EnumSubKeyA)(k, nullptr, 0, narrow, 64, &size); }},
+      {"KPREG_EnumSubKeyW",
+       {[&] { return Wide(KPREG_EnumSubKeyW)(k, nullptr, 1000, wide, 64, &size); },
+        [&] { return Wide(KPREG_EnumSubKeyW)(k, w_missing_.c_str(), 0, wide, 64, &size); }},
+       [&] { key_.Make("sub"); return Wide(KPREG_EnumSubKeyW)(k, nullptr, 0, wide, 64, &size); }},
+      {"KPREG_EnumValueA",
+       {[&] { return Wide(KPREG_EnumValueA)(k, nullptr, 1000, narrow, 64, &size, &type); },
+        [&] { return Wide(KPREG_EnumValueA)(k, nullptr, 0, narrow, 1, &size, &type); }},
+       [&] { return Wide(KPREG_EnumValueA)(k, nullptr, 0, narrow, 64, &size, &type); }},
+      {"KPREG_EnumValueW",
+       {[&] { return Wide(KPREG_EnumValueW)(k, nullptr, 1000, wide, 64, &size, &type); },
+        [&] { return Wide(KPREG_EnumValueW)(k, nullptr, 0, wide, 1, &size, &type); }},
+       [&] { return Wide(KPREG_EnumValueW)(k, nullptr, 0, wide, 64, &size, &type); }},
+      {"KPREG_LoadQwordA",
+       {[&] { return Wide(KPREG_LoadQwordA)(k, nullptr, "number", &qword); },
+        [&] { return Wide(KPREG_LoadQwordA)(k, nullptr, "missing", &qword); }},
+       [&] { return Wide(KPREG_LoadQwordA)(k, nullptr, "qword", &qword); }},
+      {"KPREG_LoadQwordW",
+       {[&] { return Wide(KPREG_LoadQwordW)(k, nullptr, w_number_.c_str(), &qword); },
+        [&] { return Wide(KPREG_LoadQwordW)(k, nullptr, w_missing_.c_str(), &qword); }},
+       [&] { return Wide(KPREG_LoadQwordW)(k, nullptr, w_qword_.c_str(), &qword); }},
+      {"KPREG_QueryValueA",
+       {[&] { return Wide(KPREG_QueryValueA)(k, nullptr, "missing", &type, &size); }},
+       [&] { return Wide(KPREG_QueryValueA)(k, nullptr, "number", &type, &size); }},
+      {"KPREG_QueryValueW",
+       {[&] { return Wide(KPREG_QueryValueW)(k, nullptr, w_missing_.c_str(), &type, &size); }},
+       [&] { return Wide(KPREG_QueryValueW)(k, nullptr, w_number_.c_str(), &type, &size); }},
+      {"KPREG_SaveQwordA",
+       {[&] { return Wide(KPREG_SaveQwordA)(no_key, nullptr, "new", 5); }},
+       [&] { return Wide(KPREG_SaveQwordA)(k, nullptr, "new", 5); }},
+      {"KPREG_SaveQwordW",
+       {[&] { return Wide(KPREG_SaveQwordW)(no_key, nullptr, w_new_.c_str(), 5); }},
+       [&] { return Wide(KPREG_SaveQwordW)(k, nullptr, w_new_.c_str(), 5); }},
   };
-  // Every flag export of the header is here: 34 exports less close (2), open, create,
+  // Every flag export of the header is here: 46 exports less close (2), open, create,
   // connect (6) and the export (2).
-  ASSERT_EQ(std::size(cases), 24u);
+  ASSERT_EQ(std::size(cases), 36u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int path = 0;

@@ -21,6 +21,9 @@ const ULONG_PTR kLowValues[] = {0x1, 0x1234, 0xFFFF};
 
 LPCWSTR Low(ULONG_PTR value) { return reinterpret_cast<LPCWSTR>(value); }
 
+// The failure result with ERROR_INVALID_PARAMETER as the last error.
+bool Refused(unsigned char flag) { return flag == 0 && GetLastError() == ERROR_INVALID_PARAMETER; }
+
 struct Probe {
   const char* name;
   std::function<bool(HKEY key, LPCWSTR low, LPCWSTR file)> failed;  // true: the failure result
@@ -58,6 +61,45 @@ std::vector<Probe> Probes() {
        }},
       {"KPREG_ExportKeyW file",
        [](HKEY key, LPCWSTR low, LPCWSTR) { return KPREG_ExportKeyW(key, low, nullptr) == ERROR_INVALID_PARAMETER; }},
+      // The later exports also say so in the last error; their output texts and places are
+      // not written either.
+      {"KPREG_EnumSubKeyW sub-key",
+       [](HKEY key, LPCWSTR low, LPCWSTR) {
+         WCHAR buffer[8];
+         DWORD length = 0;
+         return Refused(KPREG_EnumSubKeyW(key, low, 0, buffer, 8, &length));
+       }},
+      {"KPREG_EnumSubKeyA name buffer",
+       [](HKEY key, LPCWSTR low, LPCWSTR) {
+         DWORD length = 0;
+         return Refused(KPREG_EnumSubKeyA(key, nullptr, 0, reinterpret_cast<LPSTR>(const_cast<LPWSTR>(low)), 8, &length));
+       }},
+      {"KPREG_EnumValueW name buffer",
+       [](HKEY key, LPCWSTR low, LPCWSTR) {
+         DWORD length = 0;
+         return Refused(KPREG_EnumValueW(key, nullptr, 0, const_cast<LPWSTR>(low), 8, &length, nullptr));
+       }},
+      {"KPREG_EnumValueW type",
+       [](HKEY key, LPCWSTR low, LPCWSTR) {
+         WCHAR buffer[8];
+         DWORD length = 0;
+         return Refused(KPREG_EnumValueW(key, nullptr, 0, buffer, 8, &length, reinterpret_cast<DWORD*>(const_cast<LPWSTR>(low))));
+       }},
+      {"KPREG_QueryValueW value",
+       [](HKEY key, LPCWSTR low, LPCWSTR) { return Refused(KPREG_QueryValueW(key, nullptr, low, nullptr, nullptr)); }},
+      {"KPREG_QueryValueA sub-key",
+       [](HKEY key, LPCWSTR low, LPCWSTR) {
+         return Refused(KPREG_QueryValueA(key, reinterpret_cast<LPCSTR>(low), "name", nullptr, nullptr));
+       }},
+      {"KPREG_SaveQwordW value",
+       [](HKEY key, LPCWSTR low, LPCWSTR) { return Refused(KPREG_SaveQwordW(key, nullptr, low, 1)); }},
+      {"KPREG_LoadQwordW sub-key",
+       [=](HKEY key, LPCWSTR low, LPCWSTR) {
+         UINT64 number = 0;
+         return Refused(KPREG_LoadQwordW(key, low, name, &number));
+       }},
+      {"KPREG_DeleteKeyIfEmptyW sub-key",
+       [](HKEY key, LPCWSTR low, LPCWSTR) { return Refused(KPREG_DeleteKeyIfEmptyW(key, low)); }},
   };
 }
 

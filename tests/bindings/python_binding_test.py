@@ -117,6 +117,30 @@ class Registry(unittest.TestCase):
         finally:
             r.close(key)
 
+    def test_listing_types_and_qwords(self):
+        r = LIBS.registry
+        long_name = "v" * 300  # longer than the first buffer the binding tries
+        for sub in ("b", "a\u00e9", "c\u4e2d"):
+            r.close(r.create(HKCU, KEY + "\\" + sub))
+        r.save_string(HKCU, KEY, None, "default")
+        r.save_number(HKCU, KEY, long_name, 1)
+        r.save_qword(HKCU, KEY, "big", 0xFFFFFFFFFFFFFFFF)
+        self.assertEqual(sorted(r.enum_sub_keys(HKCU, KEY)), sorted(["b", "a\u00e9", "c\u4e2d"]))
+        self.assertEqual(sorted(r.enum_values(HKCU, KEY)), sorted([("", 1), (long_name, 4), ("big", 11)]))
+        self.assertEqual(r.enum_sub_keys(HKCU, KEY + "\\b"), [])
+        self.assertEqual(r.query_value(HKCU, KEY, "big"), (11, 8))
+        self.assertIsNone(r.query_value(HKCU, KEY, "missing"))
+        self.assertEqual(r.load_qword(HKCU, KEY, "big"), 0xFFFFFFFFFFFFFFFF)
+        with self.assertRaises(kplibs.KPError) as wrong_type:
+            r.load_qword(HKCU, KEY, long_name)
+        self.assertEqual(wrong_type.exception.code, 13)  # ERROR_INVALID_DATA
+        with self.assertRaises(kplibs.KPError) as missing:
+            r.enum_sub_keys(HKCU, KEY + "\\missing")
+        self.assertEqual(missing.exception.code, 2)
+        self.assertFalse(r.delete_key_if_empty(HKCU, KEY))  # it has sub-keys and values
+        self.assertTrue(r.delete_key_if_empty(HKCU, KEY + "\\b"))
+        self.assertEqual(sorted(r.enum_sub_keys(HKCU, KEY)), sorted(["a\u00e9", "c\u4e2d"]))
+
     def test_a_host_reading_the_whole_register_sees_the_failure(self):
         # ctypes' default result type is a C int: the whole low half of the register.
         raw = ctypes.CDLL(os.path.join(LIBDIR, "libKPRegistry64.so"))

@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DSOURCE=<checkout> -DKIND=dll|so -DTOOL=<objdump or nm> "-DBINARIES=<a>|<b>" -P check_names.cmake
-# Checks that every place that names the exports names the same 57 functions: the .def
+# Checks that every place that names the exports names the same 69 functions: the .def
 # files, the public headers, the API reference, the three bindings and the built
 # libraries' export tables. Removing a function from any one of them fails.
 string(REPLACE "|" ";" binaries "${BINARIES}")
@@ -37,8 +37,8 @@ foreach(def file_library/KPFileop64.def registry_library/KPRegistry64.def)
 endforeach()
 list(SORT expected)
 list(LENGTH expected count)
-if(NOT count EQUAL 57)
-  message(FATAL_ERROR "the .def files name ${count} exports, not 57")
+if(NOT count EQUAL 69)
+  message(FATAL_ERROR "the .def files name ${count} exports, not 69")
 endif()
 
 set(sources)
@@ -113,5 +113,5 @@ foreach(source IN LISTS sources)
   endif()
 endforeach()
 if(NOT failed)
-  message(STATUS "the .def files, headers, API reference, bindings and export tables name the same 57 functions")
+  message(STATUS "the .def files, headers, API reference, bindings and export tables name the same 69 functions")
 endif()

@@ -36,4 +36,9 @@ check(2 "not a number" call --capacity -1 KP_GetFileNameW x)
 check(2 "usage: kphost tour" nonsense)
 # Results print the same on both builds: a handle is not shown by value.
 check(0 "result: a key handle" call KPREG_OpenW HKCU "(null)")
+# The calls that say why they failed print the last error.
+check(0 "KPREG_EnumSubKeyW ROOT[\\PATH] SUBKEY INDEX" help)
+check(2 "usage: kphost call KPREG_EnumValueW ROOT[\\PATH] SUBKEY INDEX" call KPREG_EnumValueW HKCU "(null)")
+check(0 "error: 259" call KPREG_EnumSubKeyW HKLM "(null)" 4000000000)
+check(0 "error: 5" call KPREG_DeleteKeyIfEmptyW HKLM SOFTWARE)
 check(0 "text: \"txt\"" call KP_GetFileExtW "C:\\dir\\file.txt")

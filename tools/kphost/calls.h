@@ -26,6 +26,8 @@ struct CallEntry {
 std::span<const CallEntry> PathNameCalls();
 std::span<const CallEntry> FileCalls();
 std::span<const CallEntry> RegistryCalls();
+// From ordinal 35 on: listing, value types, 64-bit numbers, deleting an empty key.
+std::span<const CallEntry> RegistryListingCalls();
 
 // Every family's entries.
 std::vector<CallEntry> AllCalls();

@@ -13,63 +13,11 @@
 
 #include "arguments.h"
 #include "calls.h"
+#include "registry_call_arguments.h"
 
 namespace {
 
-void NeedArguments(const Invocation& call, std::size_t least, std::size_t most) {
-  if (call.args.size() < least || call.args.size() > most)
-    throw UsageError("wrong number of arguments");
-}
-
-HKEY RootKey(const std::string& name) {
-  static const struct {
-    const char* name;
-    HKEY key;
-  } kRoots[] = {
-      {"HKCR", HKEY_CLASSES_ROOT}, {"HKCU", HKEY_CURRENT_USER},   {"HKLM", HKEY_LOCAL_MACHINE},
-      {"HKU", HKEY_USERS},         {"HKCC", HKEY_CURRENT_CONFIG},
-  };
-  for (const auto& root : kRoots)
-    if (name == root.name) return root.key;
-  throw UsageError("unknown root key " + name + " (HKCR, HKCU, HKLM, HKU or HKCC)");
-}
-
-// The KEY argument as a handle for the length of one call.
-class KeyArgument {
- public:
-  KeyArgument(const Library& library, const std::string& arg, REGSAM access)
-      : close_(library.Get<decltype(KPREG_CloseW)>("KPREG_CloseW")) {
-    const std::size_t separator = arg.find('\\');
-    key_ = RootKey(arg.substr(0, separator));
-    if (separator == std::string::npos || separator + 1 == arg.size()) return;
-    const WideText path = ToWide(arg.substr(separator + 1));
-    key_ = library.Get<decltype(KPREG_OpenW)>("KPREG_OpenW")(key_, path.c_str(), access);
-    if (!key_) throw std::runtime_error("cannot open " + arg);
-    opened_ = true;
-  }
-  ~KeyArgument() {
-    if (opened_) close_(key_);
-  }
-  KeyArgument(const KeyArgument&) = delete;
-  KeyArgument& operator=(const KeyArgument&) = delete;
-
-  HKEY get() const { return key_; }
-  // The caller takes over the handle (KPREG_Close closes it itself).
-  HKEY Release() {
-    opened_ = false;
-    return key_;
-  }
-
- private:
-  decltype(KPREG_CloseW)* close_;
-  HKEY key_ = nullptr;
-  bool opened_ = false;
-};
-
-// Handle values differ from one system to the other; the output does not.
-std::string HandleText(HKEY key) { return key ? "a key handle" : "NULL"; }
-
-void PrintFlag(const Invocation& call, unsigned char flag) { call.out << "result: " << int{flag} << "\n"; }
+using namespace registry_calls;
 
 // Open and create: KEY SUBKEY [ACCESS]; the new handle is closed again.
 template <class Ch>
@@ -121,17 +69,6 @@ int RunDelete(const Library& library, const char* name, const Invocation& call) 
   PrintFlag(call, library.Get<unsigned char(HKEY, const Ch*, const Ch*)>(name)(key.get(), subkey.get(), value.get()));
   return 0;
 }
-
-// Loads and saves: KEY SUBKEY VALUE and what the entry point takes after them.
-template <class Ch>
-struct ValueCall {
-  ValueCall(const Library& library, const Invocation& call, REGSAM access, std::size_t least, std::size_t most)
-      : key(library, (NeedArguments(call, least, most), call.args[0]), access),
-        subkey(call.args[1]),
-        value(call.args[2]) {}
-  KeyArgument key;
-  TextArgument<Ch> subkey, value;
-};
 
 std::string HexBytes(const BYTE* data, std::size_t size) {
   std::string out;
@@ -288,9 +225,6 @@ int RunExport(const Library& library, const char* name, const Invocation& call) 
   call.out << "result: " << result << "\n";
   return 0;
 }
-
-#define KP_REG(name, usage, runner, Ch) \
-  {#name, "KPRegistry64", usage, [](const Library& l, const Invocation& c) { return runner<Ch>(l, #name, c); }}
 
 const CallEntry kCalls[] = {
     KP_REG(KPREG_CloseA, "ROOT\\PATH (ROOT: HKCR HKCU HKLM HKU HKCC; a PATH is opened with KPREG_OpenW for the call)", RunClose, char),

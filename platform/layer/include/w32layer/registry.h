@@ -134,6 +134,15 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD
 LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
                                 LPBYTE data, LPDWORD dataBytes);
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
+/* The index-th value of the key (KEY_QUERY_VALUE), in the order the values were first
+   written: its name and, where asked for, its type and data. The name and its terminator
+   must fit *nameChars, which then receives the name's length without the terminator;
+   otherwise ERROR_MORE_DATA and nothing is written. Data that do not fit *dataBytes give
+   ERROR_MORE_DATA with the size they need in *dataBytes. ERROR_NO_MORE_ITEMS past the
+   last value; ERROR_INVALID_PARAMETER for a null name or count, a reserved pointer, or
+   data without a size. */
+LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars,
+                             LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataBytes);
 
 /* ---- Saving a key with its sub-tree to a hive file ---- */
 

@@ -1,4 +1,5 @@
-// What a key holds: its counts and longest names, and the enumeration of its sub-keys.
+// What a key holds: its counts and longest names, and the enumeration of its sub-keys
+// and values.
 #include <algorithm>
 
 #include "registry_internal.h"
@@ -124,6 +125,35 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCha
     if (keyClass) CopyText(found.class_name, keyClass);
     Put(classChars, Chars(found.class_name));
     Put(lastWriteTime, found.last_write);
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars,
+                             LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataBytes) {
+  return RegistryCall([&]() -> LONG {
+    if (auto fault = Enter("RegEnumValueW", KeyArg(key), index, PointerArg(name), CountArg(nameChars),
+                           PointerArg(reserved), PointerArg(type), PointerArg(data), CountArg(dataBytes)))
+      return RegistryFault(*fault);
+    if (!name || !nameChars || reserved || (data && !dataBytes)) return ERROR_INVALID_PARAMETER;
+    std::lock_guard lock(RegistryMutex());
+    OpenKey open;
+    if (LONG error = ResolveKeyFor(key, KEY_QUERY_VALUE, open)) return error;
+    const auto& values = open.node->values;
+    if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegistryValueCell& found = values[index];
+    if (LONG error = FitsIn(found.name, *nameChars)) return error;
+    const auto size = static_cast<DWORD>(found.data.size());
+    // Nothing is written unless the name and the data both fit.
+    if (data && *dataBytes < size) {
+      *dataBytes = size;
+      return ERROR_MORE_DATA;
+    }
+    CopyText(found.name, name);
+    *nameChars = Chars(found.name);
+    Put(type, found.type);
+    if (data) std::copy(found.data.begin(), found.data.end(), data);
+    Put(dataBytes, size);
     return ERROR_SUCCESS;
   });
 }

@@ -1,0 +1,70 @@
+// Deleting a key only when it is empty: no sub-keys and no values.
+//
+// The key is opened as itself (REG_OPTION_OPEN_LINK, so a link is the link, which holds
+// its SymbolicLinkValue and is never empty), judged by its full system name as the tree
+// deletions judge theirs, its values counted on that handle, and deleted through the
+// same handle with NtDeleteKey. The system refuses a key that has sub-keys in the
+// deletion itself, so a sub-key created meanwhile always stays. A value created in the
+// key between the count and the deletion goes with the key: the system offers no
+// deletion that also refuses values in one step. A writer that must never lose what it
+// adds keeps its values in sub-keys of its own, which the system's refusal covers.
+#include "entry_frame.h"
+#include "key_links.h"
+#include "key_targets.h"
+#include "narrow_arguments.h"
+#include "protected_keys.h"
+#include "wide_arguments.h"
+
+namespace KPWinRegistry {
+namespace {
+
+constexpr REGSAM kEmptyDeleteAccess = DELETE | KEY_QUERY_VALUE;
+
+// ERROR_SUCCESS when the key holds neither sub-keys nor values, ERROR_KEY_HAS_CHILDREN
+// when it holds either, the system's error when it cannot be told.
+DWORD EmptinessOf(HKEY key) {
+  DWORD subkeys = 0;
+  DWORD values = 0;
+  const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                       nullptr, nullptr, nullptr);
+  if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+  return subkeys || values ? ERROR_KEY_HAS_CHILDREN : ERROR_SUCCESS;
+}
+
+DWORD DeleteKeyIfEmpty(HKEY key, LPCWSTR subkey) {
+  LPCWSTR victim = subkey ? subkey : kItself;
+  if (!key) return ERROR_INVALID_HANDLE;
+  if (IsNeverDeleted(key, victim)) return ERROR_ACCESS_DENIED;
+  const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
+  if (!deleter) return ERROR_PROC_NOT_FOUND;
+  LONG status = ERROR_SUCCESS;
+  TargetKey target = OpenTarget(key, victim, kEmptyDeleteAccess, REG_OPTION_OPEN_LINK, status);
+  if (!target) return static_cast<DWORD>(status);
+  if (!MayEmpty(target.get())) return ERROR_ACCESS_DENIED;
+  if (const DWORD error = EmptinessOf(target.get())) return error;
+  const DWORD error = deleter->DeleteReporting(target.get());
+  // A sub-key that came meanwhile: the system's refusal, told as such.
+  if (error != ERROR_SUCCESS && EmptinessOf(target.get()) == ERROR_KEY_HAS_CHILDREN) return ERROR_KEY_HAS_CHILDREN;
+  return error;
+}
+
+}  // namespace
+}  // namespace KPWinRegistry
+
+using namespace KPWinRegistry;
+
+// Flag results, full width, and the last error on failure: see entry_frame.h.
+extern "C" {
+
+Flag KPREG_DeleteKeyIfEmptyW(HKEY key, LPCWSTR subkey) {
+  return ErrorFlagEntry<CRegW>([&] { return AllReadable(subkey) ? DeleteKeyIfEmpty(key, subkey) : kRefusedArgument; });
+}
+
+Flag KPREG_DeleteKeyIfEmptyA(HKEY key, LPCSTR subkey) {
+  return ErrorFlagEntry<CRegA>([&] {
+    return WithWideNames(
+        subkey, nullptr, [&](LPCWSTR s, LPCWSTR) { return DeleteKeyIfEmpty(key, s); }, kRefusedArgument);
+  });
+}
+
+}  // extern "C"
