@@ -153,13 +153,31 @@ TEST_F(FileOperations, NarrowBytesArriveAsTheUnitsOfTheirValue) {
 
 TEST_F(FileOperations, FileExistAnswersForAPathOfAnyLength) {
   const WideString dir = MakeLongDirectory(box);
+  // The euro sign: byte 0x80 in the ANSI code page that the narrow form is read in.
   const WideString file = dir + Widen("\\present.txt");
+  const WideString euro = dir + Widen("\\sub") + static_cast<WCHAR>(0x20AC);
   ASSERT_GE(file.size(), static_cast<std::size_t>(MAX_PATH));
   box.WriteFile(file);
-  EXPECT_EQ(KP_FileExistW(file.c_str()), 1);
-  EXPECT_EQ(KP_FileExistW(dir.c_str()), 1);
-  EXPECT_EQ(KP_FileExistW((dir + Widen("\\absent.txt")).c_str()), 0);
-  EXPECT_EQ(KP_FileExistW((dir + Widen("\\absent\\x.txt")).c_str()), 0);
+  box.MakeDirectory(euro);
+  const std::string narrow_dir(dir.begin(), dir.end());
+  struct Case {
+    WideString wide;
+    std::string narrow;
+    int exists;
+  };
+  for (const Case& c : {
+           Case{file, narrow_dir + "\\present.txt", 1},
+           Case{euro, narrow_dir + "\\sub\x80", 1},
+           Case{dir, narrow_dir, 1},
+           Case{dir + Widen("\\absent.txt"), narrow_dir + "\\absent.txt", 0},     // 206 or 3 first
+           Case{dir + Widen("\\absent\\x.txt"), narrow_dir + "\\absent\\x.txt", 0},
+           Case{LongForm(euro), "\\\\?\\" + narrow_dir + "\\sub\x80", 1},
+           Case{LongForm(dir + Widen("\\absent.txt")), "\\\\?\\" + narrow_dir + "\\absent.txt", 0},
+       }) {
+    SCOPED_TRACE(c.narrow);
+    EXPECT_EQ(KP_FileExistW(c.wide.c_str()), c.exists);
+    EXPECT_EQ(KP_FileExistA(c.narrow.c_str()), c.exists);
+  }
 }
 
 TEST_F(FileOperations, NarrowExistenceReadsTheAnsiCodePageWhileTheOtherFormsWidenBytes) {

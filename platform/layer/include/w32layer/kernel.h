@@ -60,6 +60,16 @@ int WINAPI LCMapStringEx(LPCWSTR locale, DWORD flags, LPCWSTR source, int source
 #define CSTR_GREATER_THAN 3
 int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int count2, BOOL ignoreCase);
 
+/* Narrow text to UTF-16 in the ANSI code page, 1252 (CP_ACP, or 1252 by number; any other
+   code page gives 87). A count of -1 converts up to and including the terminator; a
+   capacity of 0 asks for the units needed. */
+#define CP_ACP 0
+#define MB_PRECOMPOSED 0x00000001
+#define MB_COMPOSITE 0x00000002
+#define MB_USEGLYPHCHARS 0x00000004
+#define MB_ERR_INVALID_CHARS 0x00000008
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int bytes, LPWSTR wide, int units);
+
 /* The host's process and thread identifiers. */
 DWORD WINAPI GetCurrentProcessId(void);
 DWORD WINAPI GetCurrentThreadId(void);
