@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -102,6 +103,11 @@ int OpenBelow(int root, const std::string& relative, int flags, mode_t mode = 0)
 // what OpenBelow does where the kernel has no openat2.
 int WalkBelow(int root, const std::string& relative, int flags, mode_t mode);
 
+// Opens the directory reached from `base` through `names`, every one a directory and
+// none a link; the last with `flags` (O_DIRECTORY and O_NOFOLLOW added). Only two
+// descriptors are open at a time, whatever the depth. The descriptor, or -errno.
+int OpenDirectoryWay(int base, const std::vector<std::string>& names, int flags);
+
 // The host directory of a path's volume, opened; 0 or the Win32 error (3 for a drive
 // without a directory, 53 and 67 for unknown servers and shares).
 DWORD OpenVolume(const WinPath& path, Fd& root);
@@ -158,6 +164,22 @@ DWORD AttributesOfOpen(int fd, const struct stat& info);
 DWORD StoreAttributesOpen(int fd, const struct stat& info, DWORD attributes);
 DWORD DriveRootAttributes();
 bool IsReadOnly(const struct stat& info);
+
+// An entry of a directory met in a tree walk; `directory` is of the entry itself, a link
+// not followed.
+struct TreeEntry {
+  std::string name;
+  bool directory;
+};
+// Visits the directory `name` in `parent` and every directory below it, depth first and
+// never through a link, without keeping a descriptor from one level to the next: each
+// directory is opened again from `parent` by its names. `visit` sees each directory
+// open, with its names from `name` down and its entries; `leave` runs when everything
+// below a directory was visited, with its parent open. Either may stop the walk with an
+// error; 0 or that error.
+using TreeVisit = std::function<DWORD(int dir, const std::vector<std::string>& way, const std::vector<TreeEntry>& entries)>;
+using TreeLeave = std::function<DWORD(int parent, const std::string& name)>;
+DWORD WalkTree(int parent, const std::string& name, const TreeVisit& visit, const TreeLeave& leave);
 
 // Deletes a host entry with everything below it, without following symbolic links (a
 // link is removed, never what it points to). 0 or the Win32 error.

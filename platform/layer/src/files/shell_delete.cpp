@@ -72,14 +72,16 @@ std::u16string Join(const std::u16string& directory, const std::string& name) {
 int CheckDepth(int parent, const std::string& name, const std::u16string& path) {
   struct stat info;
   if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return 0;
-  const Fd dir(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir) return 0;  // the deletion will report it
-  for (const std::string& entry : ListDirectory(dir.Get())) {
-    const std::u16string below = Join(path, entry);
-    if (below.size() >= MAX_PATH) return kPathTooDeep;
-    if (int result = CheckDepth(dir.Get(), entry, below)) return result;
-  }
-  return 0;
+  const auto visit = [&](int, const std::vector<std::string>& way, const std::vector<TreeEntry>& entries) -> DWORD {
+    std::u16string here = path;
+    for (std::size_t i = 1; i < way.size(); ++i) here = Join(here, way[i]);
+    for (const TreeEntry& entry : entries)
+      if (Join(here, entry.name).size() >= MAX_PATH) return kPathTooDeep;
+    return 0;
+  };
+  // A directory that cannot be read is left to the deletion, which reports it.
+  const DWORD result = WalkTree(parent, name, visit, [](int, const std::string&) { return DWORD{0}; });
+  return result == kPathTooDeep ? kPathTooDeep : 0;
 }
 
 std::shared_ptr<Fd> OpenDirectory(const Target& target, const std::string& relative) {
