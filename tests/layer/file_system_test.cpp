@@ -481,6 +481,44 @@ TEST_F(FileSystemTest, SearchPatterns) {
   }
 }
 
+// The DOS form of a pattern: "?" and "*." stand for DOS_QM and DOS_STAR, trailing periods
+// and spaces go, the DOS wildcards may be written directly, and the dot entries come
+// with patterns that match "." as a name without an extension.
+TEST_F(FileSystemTest, SearchPatternsInTheirDosForm) {
+  for (const char* name : {".a", "..a", "a", "aa", "a.a", "a.a.a", "a..a"}) Write(std::string("dir/") + name);
+  const std::vector<std::string> dots = {".", ".."};
+  const auto with_dots = [&](std::vector<std::string> names) {
+    names.insert(names.begin(), dots.begin(), dots.end());
+    return names;
+  };
+  struct Case {
+    const char16_t* pattern;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {
+           Case{u"*.", with_dots({"a", "aa"})},  // no extension: not ".a", whose period is the last
+           Case{u"*. ", with_dots({"a", "aa"})},
+           Case{u"*..", with_dots({"a", "aa"})},
+           Case{u"?", with_dots({"a"})},
+           Case{u"?.", with_dots({"a"})},  // the period goes: "?" again
+           Case{u"?. ", with_dots({"a"})},
+           Case{u"??.", with_dots({"a", "aa"})},
+           Case{u"?.??.", with_dots({".a", "a", "a.a"})},
+           Case{u".*", with_dots({"..a", ".a"})},
+           Case{u"*..*", with_dots({"..a", "a..a"})},
+           Case{u"*.a", {"..a", ".a", "a..a", "a.a", "a.a.a"}},
+           Case{u"<.a", {"..a", ".a", "a..a", "a.a", "a.a.a"}},  // the DOS wildcards as written
+           Case{u"a>", {"a", "aa"}},
+           Case{u"a\"a", {"a.a"}},
+           Case{u"a. ", {"a"}},  // no wildcard: the name itself, trimmed
+           Case{u"\\\\?\\C:\\dir\\?.", {}},  // taken literally: a period after one character
+       }) {
+    SCOPED_TRACE(Show(c.pattern));
+    const WideString pattern(c.pattern);
+    EXPECT_EQ(NamesOf(List(pattern.starts_with(u"\\\\") ? pattern : u"C:\\dir\\" + pattern)), c.names);
+  }
+}
+
 TEST_F(FileSystemTest, SearchForTheDotEntriesThemselves) {
   Write("dir/sub/file.txt");
   // Only a "\\?\" path keeps a last name of "." or ".."; it asks for that entry alone.

@@ -64,8 +64,13 @@ char16_t FoldCase(char16_t unit);
 bool SameName(std::u16string_view a, std::u16string_view b);
 // The folded form, for ordering names as an NTFS directory lists them.
 std::u16string FoldedName(std::u16string_view name);
+// '*', '?' and the DOS wildcards '<', '>' and '"'.
+bool IsWildcard(char16_t unit);
 bool HasWildcard(std::u16string_view name);
-// A search pattern with the system's DOS rules for '*', '?' and '.'.
+// The DOS form FindFirstFileW gives a caller's pattern, and matching by it; the dot
+// entries are matched by their own rule (see find_pattern.cpp).
+std::u16string DosExpression(std::u16string_view pattern);
+bool MatchesExpression(std::u16string_view expression, std::u16string_view name);
 bool MatchesPattern(std::u16string_view pattern, std::u16string_view name);
 
 // --- the host behind the volumes ---------------------------------------------------------

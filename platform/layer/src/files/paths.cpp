@@ -21,9 +21,9 @@ bool IsDriveSpec(std::u16string_view s) { return s.size() == 2 && IsLetter(s[0])
 bool IsValidInName(char16_t c, bool pattern) {
   if (c < 0x20) return false;
   switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'/': case u'\\':
+    case u':': case u'|': case u'/': case u'\\':
       return false;
-    case u'*': case u'?':
+    case u'*': case u'?': case u'<': case u'>': case u'"':  // the DOS wildcards too
       return pattern;
     default:
       return true;
@@ -58,7 +58,8 @@ std::vector<std::u16string> Split(std::u16string_view text, bool any_separator) 
 // The names behind a root, as Win32 normalisation leaves them: runs of separators count
 // as one, "." goes, ".." takes the name before it away (never the root), a name in the
 // middle loses one trailing period, and the last name loses all trailing periods and
-// spaces unless the text ends in a separator. A search pattern keeps its dots.
+// spaces unless the text ends in a separator. So does a search pattern, but for a final
+// "*." (names without an extension), which keeps its period.
 void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
   std::vector<std::u16string> parts;
   for (auto& part : Split(rest, true))
@@ -72,8 +73,11 @@ void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
       if (!out.names.empty()) out.names.pop_back();
       continue;
     }
-    if (last && !(IsSearch(use) && HasWildcard(name))) {
-      while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    if (last) {
+      const std::size_t kept = name.find_last_not_of(u". ");
+      const bool star_dot = IsSearch(use) && kept != std::u16string::npos && name[kept] == u'*' &&
+                            kept + 1 < name.size() && name[kept + 1] == u'.';
+      name.resize(kept == std::u16string::npos ? 0 : kept + 1 + star_dot);
       if (name.empty()) {
         trailing = true;  // "C:\dir\.." less its dots is "C:\dir\"
         continue;
