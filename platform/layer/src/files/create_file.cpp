@@ -68,6 +68,32 @@ int HostFlags(const Target& target, const Request& request) {
   return flags;
 }
 
+// The volume a handle's object lies on: its host directory, for finding the object later.
+DWORD SetVolume(OpenFile& file, const WinPath& path, int root) {
+  file.root = Fd(dup(root));
+  if (!file.root) return ErrorFromErrno(errno);
+  std::optional<std::string> root_host = HostPathOf(file.root.Get());
+  if (!root_host) return ERROR_GEN_FAILURE;
+  file.root_host = std::move(*root_host);
+  file.volume = path;
+  file.volume.names.clear();
+  return 0;
+}
+
+// A handle of the null device, in any disposition: it has no name on the volume.
+DWORD OpenNullDevice(const WinPath& path, const Request& request, HANDLE& handle) {
+  auto file = std::make_unique<OpenFile>();
+  file->fd = Fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!file->fd || fstat(file->fd.Get(), &file->opened) != 0) return ErrorFromErrno(errno);
+  file->data = true;
+  file->rights = request.rights;
+  Fd root;
+  if (DWORD error = OpenVolume(path, root)) return error;
+  if (DWORD error = SetVolume(*file, path, root.Get())) return error;
+  handle = AddFileHandle(std::move(file));
+  return 0;
+}
+
 DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& existed) {
   if (request.disposition < CREATE_NEW || request.disposition > TRUNCATE_EXISTING) return ERROR_INVALID_PARAMETER;
   // Truncation needs the right to write, as documented.
@@ -75,6 +101,10 @@ DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& exist
     return ERROR_INVALID_PARAMETER;
   WinPath path;
   if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Open)) {
+    existed = true;  // a device is there already
+    return *answer ? *answer : OpenNullDevice(path, request, handle);
+  }
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   existed = target.exists && !(target.link_error == ERROR_FILE_NOT_FOUND && !request.LinkItself());
@@ -100,13 +130,7 @@ DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& exist
   if (file->directory && !request.Backup()) return ERROR_ACCESS_DENIED;
   if (!file->link && !file->directory && !S_ISREG(file->opened.st_mode)) return ERROR_ACCESS_DENIED;
   file->rights = request.rights;
-  file->root = Fd(dup(target.root.Get()));
-  if (!file->root) return ErrorFromErrno(errno);
-  std::optional<std::string> root_host = HostPathOf(file->root.Get());
-  if (!root_host) return ERROR_GEN_FAILURE;
-  file->root_host = std::move(*root_host);
-  file->volume = path;
-  file->volume.names.clear();
+  if (DWORD error = SetVolume(*file, path, target.root.Get())) return error;
 
   // A new file, or one made anew, takes the attributes of the flags, archived.
   const DWORD attributes = request.flags & kNewFileAttributes;
@@ -129,7 +153,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
                          static_cast<const void*>(securityAttributes), creationDisposition,
                          Hex{flagsAndAttributes}, HandleArg(templateFile)))
     return FailWith(*fault), INVALID_HANDLE_VALUE;
-  // Share modes are not enforced between handles; security and templates not modelled.
+  // Security and templates are not modelled.
   const Request request{FileRights(desiredAccess), creationDisposition, flagsAndAttributes};
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool existed = false;

@@ -57,6 +57,19 @@ DWORD ParsePath(const WCHAR* text, PathUse use, WinPath& out);
 std::u16string CurrentDirectoryText();
 void SetCurrentDirectoryText(std::u16string text);
 
+// --- reserved device names (see device_names.cpp) ---------------------------------------
+
+enum class Device { None, Null, Console, Port };
+// What a call does with the path: each has its own answer for a device.
+enum class DeviceUse { Attributes, Open, CreateDirectory, Change, CopySource, CopyTarget, Move };
+// The device a name denotes ("nul.txt": the null device), or None.
+Device DeviceNamed(std::u16string_view name);
+// The device a parsed path names, or None: only ordinary drive paths name devices.
+Device DeviceOf(const WinPath& path);
+// For a path that names a device: 0 where the call goes on with the device, else its
+// error (3 when the directory before the name is missing). Nothing for other paths.
+std::optional<DWORD> DeviceCall(const WinPath& path, DeviceUse use);
+
 // --- names --------------------------------------------------------------------------------
 
 // Windows compares names without case, one UTF-16 unit at a time.
@@ -140,8 +153,9 @@ struct Target {
 // 5 when the way leads out of the volume.
 DWORD Locate(const WinPath& path, Target& out);
 // Parses the source and the target of a copy or move and finds the source, which must
-// exist (2); 0 or the error.
-DWORD LocateSource(LPCWSTR source, LPCWSTR target, WinPath& source_path, WinPath& target_path, Target& found);
+// exist (2) and be no device (`use`: what the call does with it); 0 or the error.
+DWORD LocateSource(LPCWSTR source, LPCWSTR target, DeviceUse use, WinPath& source_path, WinPath& target_path,
+                   Target& found);
 
 // The host name of `name` in the directory `dir`, matched without case (an exact match
 // first, then the first match in byte order of the host names).

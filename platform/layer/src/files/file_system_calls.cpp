@@ -21,6 +21,7 @@ DWORD OpenParent(const Target& target, Fd& parent) {
 DWORD Delete(LPCWSTR fileName) {
   WinPath path;
   if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Change)) return *answer;
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
@@ -38,6 +39,7 @@ DWORD Delete(LPCWSTR fileName) {
 DWORD MakeDirectory(LPCWSTR pathName) {
   WinPath path;
   if (DWORD error = ParsePath(pathName, PathUse::NewDirectory, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::CreateDirectory)) return *answer;
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (target.exists) return ERROR_ALREADY_EXISTS;
@@ -61,6 +63,7 @@ bool IsCurrentDirectory(const Target& target) {
 DWORD RemoveDirectory(LPCWSTR pathName) {
   WinPath path;
   if (DWORD error = ParsePath(pathName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Change)) return *answer;
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;

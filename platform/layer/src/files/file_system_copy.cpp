@@ -35,10 +35,13 @@ DWORD CopyContents(int from, int to) {
 DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
   WinPath from_path, to_path;
   Target from;
-  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
+  if (DWORD error = LocateSource(existingFileName, newFileName, DeviceUse::CopySource, from_path, to_path, from))
+    return error;
   if (from.link_error) return from.link_error;
   if (from.volume_root || from.IsDirectory()) return ERROR_ACCESS_DENIED;
   if (from_path.trailing_separator) return ERROR_INVALID_NAME;
+  // Onto the null device the data are discarded: nothing to write.
+  if (auto answer = DeviceCall(to_path, DeviceUse::CopyTarget)) return *answer;
 
   Target to;
   if (DWORD error = Locate(to_path, to)) return error;

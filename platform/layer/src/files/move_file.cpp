@@ -50,7 +50,9 @@ DWORD Move(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
   if (!newFileName) return ERROR_INVALID_PARAMETER;
   WinPath from_path, to_path;
   Target from;
-  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
+  if (DWORD error = LocateSource(existingFileName, newFileName, DeviceUse::Move, from_path, to_path, from))
+    return error;
+  if (auto answer = DeviceCall(to_path, DeviceUse::Move)) return *answer;
   if (from.volume_root) return ERROR_ACCESS_DENIED;
   // A link moves itself, whatever it leads to.
   if (from_path.trailing_separator && !from.IsDirectory()) return ERROR_INVALID_NAME;
