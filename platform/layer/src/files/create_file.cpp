@@ -20,6 +20,7 @@ constexpr DWORD kNewFileAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HI
 
 struct Request {
   DWORD rights;
+  DWORD share;
   DWORD disposition;
   DWORD flags;
   bool Backup() const { return flags & FILE_FLAG_BACKUP_SEMANTICS; }
@@ -62,7 +63,7 @@ int HostFlags(const Target& target, const Request& request) {
   if (target.volume_root || target.IsDirectory()) return O_RDONLY | O_DIRECTORY;
   const bool writes = request.Writes() || request.Truncates();
   int flags = (writes ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
-  if (request.Truncates()) flags |= O_TRUNC;
+  // An existing file is cut short only once its share modes let this open in.
   if (!target.exists) flags |= O_CREAT | O_EXCL;
   else if (target.link_error) flags |= O_CREAT;  // a dangling link: its target is made
   return flags;
@@ -130,6 +131,10 @@ DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& exist
   if (file->directory && !request.Backup()) return ERROR_ACCESS_DENIED;
   if (!file->link && !file->directory && !S_ISREG(file->opened.st_mode)) return ERROR_ACCESS_DENIED;
   file->rights = request.rights;
+  if (file->data) {
+    if (DWORD error = HoldShareAccess(file->fd.Get(), request.rights, request.share)) return error;
+    if (request.Truncates() && ftruncate(file->fd.Get(), 0) != 0) return ErrorFromErrno(errno);
+  }
   if (DWORD error = SetVolume(*file, path, target.root.Get())) return error;
 
   // A new file, or one made anew, takes the attributes of the flags, archived.
@@ -154,7 +159,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
                          Hex{flagsAndAttributes}, HandleArg(templateFile)))
     return FailWith(*fault), INVALID_HANDLE_VALUE;
   // Security and templates are not modelled.
-  const Request request{FileRights(desiredAccess), creationDisposition, flagsAndAttributes};
+  const Request request{FileRights(desiredAccess), shareMode, creationDisposition, flagsAndAttributes};
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool existed = false;
   if (DWORD error = Guarded([&] { return Open(fileName, request, handle, existed); }))

@@ -161,6 +161,16 @@ DWORD LocateSource(LPCWSTR source, LPCWSTR target, DeviceUse use, WinPath& sourc
 // first, then the first match in byte order of the host names).
 std::optional<std::string> FindHostName(int dir, std::u16string_view name);
 
+// --- share modes (see share_access.cpp) --------------------------------------------------
+
+// Holds the rights and the sharing of an open on its descriptor, for as long as it is
+// open: 0, or ERROR_SHARING_VIOLATION when another open conflicts.
+DWORD HoldShareAccess(int fd, DWORD rights, DWORD share);
+// Whether a call that opens `name` in `dir` for a moment with these rights and sharing
+// (DeleteFileW, a move, a copy's target) would meet a conflicting open: 0 or 32.
+DWORD CheckShareAccess(int dir, const std::string& name, DWORD rights, DWORD share);
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // --- symbolic links ----------------------------------------------------------------------
 
 // A host symbolic link as Windows shows a symbolic link: a reparse point, a directory when

@@ -32,6 +32,10 @@ DWORD Delete(LPCWSTR fileName) {
   if (!target.link && IsReadOnly(target.info)) return ERROR_ACCESS_DENIED;
   Fd parent;
   if (DWORD error = OpenParent(target, parent)) return error;
+  // Windows opens the file for deletion, sharing everything: an open that does not share
+  // deletion keeps it.
+  if (!target.link)
+    if (DWORD error = CheckShareAccess(parent.Get(), target.name, DELETE, kShareAll)) return error;
   if (unlinkat(parent.Get(), target.name.c_str(), 0) != 0) return ErrorFromErrno(errno);
   return 0;
 }

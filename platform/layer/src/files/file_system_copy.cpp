@@ -54,11 +54,17 @@ DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
     // Windows holds the source open for reading while it opens the target for writing.
     if (to.info.st_dev == from.info.st_dev && to.info.st_ino == from.info.st_ino)
       return ERROR_SHARING_VIOLATION;
+    // ... and opens the existing target for writing, sharing nothing.
+    const Fd parent(OpenBelow(to.root.Get(), to.parent, O_RDONLY | O_DIRECTORY));
+    if (parent && !to.link)
+      if (DWORD error = CheckShareAccess(parent.Get(), to.name, FILE_WRITE_DATA, 0)) return error;
   }
   if (to_path.trailing_separator) return ERROR_INVALID_NAME;
 
   const Fd in(OpenBelow(from.root.Get(), from.Relative(), O_RDONLY | O_NOCTTY));
   if (!in) return ErrorFromErrno(-in.Get());
+  // The source is read sharing everything: only an open that denies reading keeps it.
+  if (DWORD error = HoldShareAccess(in.Get(), FILE_READ_DATA, kShareAll)) return error;
   // O_EXCL makes a refused copy safe against a target that appears meanwhile.
   const int create = O_WRONLY | O_CREAT | O_NOCTTY | (failIfExists ? O_EXCL : O_TRUNC);
   const Fd out(OpenBelow(to.root.Get(), to.Relative(), create, 0666));
