@@ -101,4 +101,9 @@ TEST_F(FileSharing, DeletionMoveAndCopyMeetTheSharingOfAnOpenFile) {
     EXPECT_EQ(KP_CopyFileW(source.c_str(), file.c_str(), 0), 0);
   }
   EXPECT_EQ(box.ReadFile(file), "held");
+  {
+    const Held held{Open(GENERIC_READ, kShareAll)};  // a reader that shares everything
+    EXPECT_TRUE(CopyFileW(source.c_str(), file.c_str(), FALSE));
+  }
+  EXPECT_EQ(box.ReadFile(file), "source");
 }

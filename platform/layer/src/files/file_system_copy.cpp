@@ -54,10 +54,11 @@ DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
     // Windows holds the source open for reading while it opens the target for writing.
     if (to.info.st_dev == from.info.st_dev && to.info.st_ino == from.info.st_ino)
       return ERROR_SHARING_VIOLATION;
-    // ... and opens the existing target for writing, sharing nothing.
+    // ... and opens the existing target for writing: an open that does not share writing
+    // keeps it (one that does, a reader's too, lets the copy in, as under Wine).
     const Fd parent(OpenBelow(to.root.Get(), to.parent, O_RDONLY | O_DIRECTORY));
     if (parent && !to.link)
-      if (DWORD error = CheckShareAccess(parent.Get(), to.name, FILE_WRITE_DATA, 0)) return error;
+      if (DWORD error = CheckShareAccess(parent.Get(), to.name, FILE_WRITE_DATA, kShareAll)) return error;
   }
   if (to_path.trailing_separator) return ERROR_INVALID_NAME;
 
