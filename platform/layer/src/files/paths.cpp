@@ -58,8 +58,8 @@ std::vector<std::u16string> Split(std::u16string_view text, bool any_separator) 
 // The names behind a root, as Win32 normalisation leaves them: runs of separators count
 // as one, "." goes, ".." takes the name before it away (never the root), a name in the
 // middle loses one trailing period, and the last name loses all trailing periods and
-// spaces unless the text ends in a separator. So does a search pattern, but for a final
-// "*." (names without an extension), which keeps its period.
+// spaces unless the text ends in a separator. So does a search pattern, before its DOS
+// form is made: "*." is "*" then, every name (Windows lists them all, Wine too).
 void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
   std::vector<std::u16string> parts;
   for (auto& part : Split(rest, true))
@@ -75,9 +75,7 @@ void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
     }
     if (last) {
       const std::size_t kept = name.find_last_not_of(u". ");
-      const bool star_dot = IsSearch(use) && kept != std::u16string::npos && name[kept] == u'*' &&
-                            kept + 1 < name.size() && name[kept + 1] == u'.';
-      name.resize(kept == std::u16string::npos ? 0 : kept + 1 + star_dot);
+      name.resize(kept == std::u16string::npos ? 0 : kept + 1);
       if (name.empty()) {
         trailing = true;  // "C:\dir\.." less its dots is "C:\dir\"
         continue;
