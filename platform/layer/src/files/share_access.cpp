@@ -73,7 +73,10 @@ DWORD HoldShareAccess(int fd, DWORD rights, DWORD share) {
 }
 
 DWORD CheckShareAccess(int dir, const std::string& name, DWORD rights, DWORD share) {
-  // Opened for the check alone, never through a link, and closed again with its locks.
+  // Opened for the check alone, never through a link, and closed again with its locks;
+  // only a regular file: opening a device or a pipe could have effects of its own.
+  struct stat info;
+  if (fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return 0;
   const Fd probe(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   return probe ? HoldShareAccess(probe.Get(), rights, share) : 0;
 }
