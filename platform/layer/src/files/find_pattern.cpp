@@ -2,7 +2,7 @@
 // of the caller's pattern (its trailing periods and spaces already gone with the path's
 // normalisation), as Microsoft's own description of that translation gives it: "*" and
 // "*.*" become "*"; "?" becomes DOS_QM ('>'); a '.' before '?' or '*' becomes DOS_DOT
-// ('"'); a final "*." (left only in a "\?" path) becomes DOS_STAR ('<'). A caller may
+// ('"'); a final "*." (left only in a "\\?\" path) becomes DOS_STAR ('<'). A caller may
 // write the DOS wildcards itself. They match as FsRtlIsNameInExpression documents them:
 // - '*' any run of characters, '?' exactly one;
 // - '<' any run of characters that does not pass the name's last period;
@@ -11,8 +11,7 @@
 // The dot entries "." and ".." have no extension: for '<' and '>' their periods are
 // ordinary characters. Observed on Windows, both are listed whenever a pattern matches
 // "." that way ("*", "?", "??.", "?.??." and the like). Wine matches '?' as exactly one
-// character, strips no DOS form and knows no DOS wildcards: there the layer follows
-// Windows. 8.3 short names, which the layer does not have, are not matched.
+// character and knows no DOS wildcards: there the layer follows Windows. 8.3 short names, which the layer does not have, are not matched.
 #include <vector>
 
 #include "file_system.h"
