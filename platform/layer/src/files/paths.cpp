@@ -60,7 +60,7 @@ std::vector<std::u16string> Split(std::u16string_view text, bool any_separator) 
 // middle loses one trailing period, and the last name loses all trailing periods and
 // spaces unless the text ends in a separator. So does a search pattern, before its DOS
 // form is made: "*." is "*" then, every name (Windows lists them all, Wine too).
-void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
+void Normalize(std::u16string_view rest, WinPath& out) {
   std::vector<std::u16string> parts;
   for (auto& part : Split(rest, true))
     if (!part.empty()) parts.push_back(std::move(part));
@@ -109,14 +109,14 @@ DWORD ParseUnc(std::u16string_view rest, PathUse use, WinPath& out, std::size_t 
   const std::size_t share_end = std::min(rest.find(u'\\'), rest.size());
   out.share = rest.substr(0, share_end);
   rest.remove_prefix(share_end);
-  Normalize(rest, use, out);
+  Normalize(rest, out);
   return Finish(out, use, prefix_length);
 }
 
 // `full` is "X:\..." with backslashes only.
 DWORD ParseDrive(std::u16string_view full, PathUse use, WinPath& out, std::size_t prefix_length) {
   out.drive = Upper(full[0]);
-  Normalize(full.substr(3), use, out);
+  Normalize(full.substr(3), out);
   return Finish(out, use, prefix_length);
 }
 
