@@ -21,9 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLevels = 100;
-// Room for what the process holds already, and a few more: far fewer than the levels.
-constexpr int kSpareDescriptors = 16;
+// Deeper than twice the descriptors the child may open (the walks reopen a tree's levels
+// from its top, so each step costs its depth: a deeper tree only makes the test slower).
+constexpr int kLevels = 50;
+// Room for what the process holds already, and a few more.
+constexpr int kSpareDescriptors = 12;
 
 int OpenDescriptors() {
   int count = 0;
@@ -49,12 +51,16 @@ class FileSystemDeepTree : public LayerTest {
   }
 
   // Runs `step` in a child process whose descriptor limit is far below the depth; the
-  // child's exit status: 0 when it succeeded.
+  // child's exit status: 0 when it succeeded, -2 when the limit would not be below it.
   static int InChildWithFewDescriptors(const std::function<bool()>& step) {
     const rlim_t limit = static_cast<rlim_t>(OpenDescriptors() + kSpareDescriptors);
+    if (2 * limit >= static_cast<rlim_t>(kLevels)) return -2;  // the process holds too many to show the fault
     const pid_t child = fork();
     if (child == 0) {
-      const rlimit lowered{limit, limit};
+      // The soft limit is what opens meet; the hard one stays (valgrind keeps it).
+      rlimit lowered{};
+      if (getrlimit(RLIMIT_NOFILE, &lowered) != 0) _exit(2);
+      lowered.rlim_cur = limit;
       if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) _exit(2);
       _exit(step() ? 0 : 1);
     }
