@@ -50,16 +50,6 @@ int WINAPI LCMapStringEx(LPCWSTR locale, DWORD flags, LPCWSTR source, int source
                          LPWSTR destination, int destinationCount, LPVOID versionInformation,
                          LPVOID reserved, LONG_PTR sortHandle);
 
-/* Ordinal comparison, unit by unit. A length of -1 reads up to the terminator. With
-   ignoreCase both sides are upper-cased first by the simple Unicode mapping of each UTF-16
-   unit, as the file system compares names: U+0131 and U+017F stay apart from 'I' and 'S'.
-   Returns CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 with 87 for a null text or a
-   length below -1. */
-#define CSTR_LESS_THAN 1
-#define CSTR_EQUAL 2
-#define CSTR_GREATER_THAN 3
-int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int count2, BOOL ignoreCase);
-
 /* Narrow text to UTF-16 in the ANSI code page, 1252 (CP_ACP, or 1252 by number; any other
    code page gives 87). A count of -1 converts up to and including the terminator; a
    capacity of 0 asks for the units needed. */
@@ -69,6 +59,16 @@ int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int 
 #define MB_USEGLYPHCHARS 0x00000004
 #define MB_ERR_INVALID_CHARS 0x00000008
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int bytes, LPWSTR wide, int units);
+
+/* Ordinal comparison, unit by unit. A length of -1 reads up to the terminator. With
+   ignoreCase both sides are upper-cased first by the simple Unicode mapping of each UTF-16
+   unit, as the file system compares names: U+0131 and U+017F stay apart from 'I' and 'S'.
+   Returns CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 with 87 for a null text or a
+   length below -1. */
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+int WINAPI CompareStringOrdinal(LPCWCH string1, int count1, LPCWCH string2, int count2, BOOL ignoreCase);
 
 /* The host's process and thread identifiers. */
 DWORD WINAPI GetCurrentProcessId(void);
