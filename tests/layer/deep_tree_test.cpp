@@ -21,16 +21,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Deeper than twice the descriptors the child may open (the walks reopen a tree's levels
-// from its top, so each step costs its depth: a deeper tree only makes the test slower).
+// Deeper than twice the descriptors the child may still open (the walks reopen a tree's
+// levels from its top, so each step costs its depth: a deeper tree only makes it slower).
 constexpr int kLevels = 50;
-// Room for what the process holds already, and a few more.
 constexpr int kSpareDescriptors = 12;
+static_assert(kLevels > 2 * kSpareDescriptors);
 
-int OpenDescriptors() {
+// The open descriptors numbered below `limit` (valgrind's own lie far above).
+int OpenDescriptorsBelow(int limit) {
   int count = 0;
-  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++count;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) count += std::stoi(entry.path().filename().string()) < limit;
   return count;
+}
+
+// A soft limit that leaves exactly kSpareDescriptors numbers free below it.
+rlim_t LimitWithFewFree() {
+  int limit = kSpareDescriptors;
+  while (limit < kSpareDescriptors + OpenDescriptorsBelow(limit)) limit = kSpareDescriptors + OpenDescriptorsBelow(limit);
+  return static_cast<rlim_t>(limit);
 }
 
 class FileSystemDeepTree : public LayerTest {
@@ -51,10 +59,9 @@ class FileSystemDeepTree : public LayerTest {
   }
 
   // Runs `step` in a child process whose descriptor limit is far below the depth; the
-  // child's exit status: 0 when it succeeded, -2 when the limit would not be below it.
+  // child's exit status: 0 when it succeeded.
   static int InChildWithFewDescriptors(const std::function<bool()>& step) {
-    const rlim_t limit = static_cast<rlim_t>(OpenDescriptors() + kSpareDescriptors);
-    if (2 * limit >= static_cast<rlim_t>(kLevels)) return -2;  // the process holds too many to show the fault
+    const rlim_t limit = LimitWithFewFree();
     const pid_t child = fork();
     if (child == 0) {
       // The soft limit is what opens meet; the hard one stays (valgrind keeps it).
