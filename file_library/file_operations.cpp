@@ -19,10 +19,25 @@ bool IsMissing(DWORD attributes) {
 
 // Without the long-path opt-in the system refuses an ordinary path of MAX_PATH characters
 // or more as if a directory were missing (3), or as too long (206).
-bool RefusedForLength(LPCWSTR path) {
-  const DWORD error = GetLastError();
-  return (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE) && !IsLongForm(path) &&
-         std::char_traits<WCHAR>::length(path) >= MAX_PATH;
+bool RefusedForLength(DWORD error, bool long_form, std::size_t length) {
+  return (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE) && !long_form && length >= MAX_PATH;
+}
+
+// The attributes of a wide path in the form that has no such limit.
+DWORD LongFormAttributes(LPCWSTR path) {
+  CTextW long_form;
+  ToLongPath(path, long_form);
+  return GetFileAttributesW(long_form.Text());
+}
+
+// A narrow path as the system reads it: in the ANSI code page.
+bool WidenInAnsiCodePage(LPCSTR path, CTextW& out) {
+  const int units = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (units <= 0) return false;
+  out.assign(static_cast<std::size_t>(units), 0);
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, out.data(), units) != units) return false;
+  out.pop_back();  // the terminator, which the string keeps itself
+  return true;
 }
 
 }  // namespace
@@ -64,18 +79,26 @@ int KP_FileExistW(LPCWSTR path) {
   if (!path || IsNumberArgument(path)) return 0;
   return GuardedEntry([&] {
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES && RefusedForLength(path)) {
-      CTextW long_form;  // asked again in the form that has no such limit
-      ToLongPath(path, long_form);
-      attributes = GetFileAttributesW(long_form.Text());
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES &&
+        RefusedForLength(GetLastError(), IsLongForm(path), std::char_traits<WCHAR>::length(path)))
+      attributes = LongFormAttributes(path);  // asked again in the form that has no such limit
     return IsMissing(attributes) ? 0 : 1;
   });
 }
 
 int KP_FileExistA(LPCSTR path) {
   if (!path || IsNumberArgument(path)) return 0;
-  return IsMissing(GetFileAttributesA(path)) ? 0 : 1;
+  return GuardedEntry([&] {
+    DWORD attributes = GetFileAttributesA(path);
+    // The narrow form has the limit even in the long form: the wide one asks again.
+    if (attributes == INVALID_FILE_ATTRIBUTES &&
+        RefusedForLength(GetLastError(), false, std::char_traits<char>::length(path))) {
+      CTextW wide;
+      if (!WidenInAnsiCodePage(path, wide)) return 0;
+      attributes = LongFormAttributes(wide.Text());
+    }
+    return IsMissing(attributes) ? 0 : 1;
+  });
 }
 
 }  // extern "C"

@@ -153,13 +153,31 @@ TEST_F(FileOperations, NarrowBytesArriveAsTheUnitsOfTheirValue) {
 
 TEST_F(FileOperations, FileExistAnswersForAPathOfAnyLength) {
   const WideString dir = MakeLongDirectory(box);
+  // The euro sign: byte 0x80 in the ANSI code page that the narrow form is read in.
   const WideString file = dir + Widen("\\present.txt");
+  const WideString euro = dir + Widen("\\sub") + static_cast<WCHAR>(0x20AC);
   ASSERT_GE(file.size(), static_cast<std::size_t>(MAX_PATH));
   box.WriteFile(file);
-  EXPECT_EQ(KP_FileExistW(file.c_str()), 1);
-  EXPECT_EQ(KP_FileExistW(dir.c_str()), 1);
-  EXPECT_EQ(KP_FileExistW((dir + Widen("\\absent.txt")).c_str()), 0);
-  EXPECT_EQ(KP_FileExistW((dir + Widen("\\absent\\x.txt")).c_str()), 0);
+  box.MakeDirectory(euro);
+  const std::string narrow_dir(dir.begin(), dir.end());
+  struct Case {
+    WideString wide;
+    std::string narrow;
+    int exists;
+  };
+  for (const Case& c : {
+           Case{file, narrow_dir + "\\present.txt", 1},
+           Case{euro, narrow_dir + "\\sub\x80", 1},
+           Case{dir, narrow_dir, 1},
+           Case{dir + Widen("\\absent.txt"), narrow_dir + "\\absent.txt", 0},     // 206 or 3 first
+           Case{dir + Widen("\\absent\\x.txt"), narrow_dir + "\\absent\\x.txt", 0},
+           Case{LongForm(euro), "\\\\?\\" + narrow_dir + "\\sub\x80", 1},
+           Case{LongForm(dir + Widen("\\absent.txt")), "\\\\?\\" + narrow_dir + "\\absent.txt", 0},
+       }) {
+    SCOPED_TRACE(c.narrow);
+    EXPECT_EQ(KP_FileExistW(c.wide.c_str()), c.exists);
+    EXPECT_EQ(KP_FileExistA(c.narrow.c_str()), c.exists);
+  }
 }
 
 TEST_F(FileOperations, NarrowExistenceReadsTheAnsiCodePageWhileTheOtherFormsWidenBytes) {
@@ -238,4 +256,53 @@ TEST_F(FileOperations, ACopyThatRunsOutOfSpaceKeepsTheOldTarget) {
   DeleteFileW(LongForm(target).c_str());  // N: outlives the sandbox
   RemoveDirectoryW(LongForm(folder).c_str());
 #endif
+}
+
+// A reserved device name as the last name of an ordinary path names the device, whatever
+// the directory, with an extension or trailing spaces too; the "\\?\" form names the entry.
+TEST_F(FileOperations, ReservedDeviceNamesNameTheDevice) {
+  box.MakeDirectory(box.Path("dir"));
+  for (const char* name : {"nul", "NUL.txt", "nul .txt", "Aux.txt", "com1", "lpt9.log", "con"}) {
+    SCOPED_TRACE(name);
+    const WideString path = box.Path(std::string("dir\\") + name);
+    const std::string narrow(path.begin(), path.end());
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(KP_FileExistW(path.c_str()), 1);
+    EXPECT_EQ(KP_FileExistA(narrow.c_str()), 1);
+    EXPECT_FALSE(box.Exists(path));  // no entry by that name (the fixture looks in the long form)
+  }
+  // The directory before the name must be there; COM0 and a name on the way are ordinary.
+  for (const char* name : {"missing\\nul", "nul\\file.txt", "com0"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(KP_FileExistW(box.Path(std::string("dir\\") + name).c_str()), 0);
+  }
+
+  // The null device takes any disposition and discards what is written to it.
+  const WideString null = box.Path("dir\\nul.txt");
+  HANDLE device = CreateFileW(null.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(device, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  char buffer[4];
+  EXPECT_TRUE(WriteFile(device, "abc", 3, &done, nullptr));
+  EXPECT_EQ(done, 3u);
+  EXPECT_TRUE(ReadFile(device, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 0u);
+  CloseHandle(device);
+  box.WriteFile(box.Path("source.txt"), "data");
+  EXPECT_TRUE(CopyFileW(box.Path("source.txt").c_str(), null.c_str(), FALSE));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(null.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(box.Exists(null));
+
+  // The long form makes and removes entries by those names like any other.
+  const WideString entry = box.Path("dir\\aux.txt");
+  box.WriteFile(entry, "entry");
+  EXPECT_EQ(box.ReadFile(entry), "entry");
+  EXPECT_TRUE(DeleteFileW(LongForm(entry).c_str()));
+  EXPECT_FALSE(box.Exists(entry));
+  EXPECT_TRUE(CreateDirectoryW(LongForm(box.Path("dir\\nul")).c_str(), nullptr));
+  EXPECT_TRUE(box.IsDirectory(box.Path("dir\\nul")));
+  EXPECT_EQ(GetFileAttributesW(box.Path("dir\\nul").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));  // still the device
+  EXPECT_TRUE(RemoveDirectoryW(LongForm(box.Path("dir\\nul")).c_str()));
 }

@@ -33,6 +33,10 @@ const char16_t* const kPieces[] = {
     u"\u3042",   u"C:\\a\\",   u"\\a\\b\\f.txt", u"C:..",    u"*.*",        u"C:\\",       u"D:\\e",
 };
 
+// The links on every volume, and where they lead ('/': below the fuzzer's directory).
+const std::pair<const char*, const char*> kLinks[] = {
+    {"out", "../canary"}, {"abs", "/canary"}, {"outfile", "../canary.txt"}};
+
 struct Sandbox {
   fs::path top;  // holds the drives, the share and the canaries, and nothing else
   std::unique_ptr<w32layer::DriveMapping> c, d;
@@ -67,9 +71,7 @@ struct Sandbox {
       std::ofstream(root / "a" / "f.txt") << "f";
       std::ofstream(root / "a" / "b" / "f.txt") << "bf";
       std::ofstream(root / "ro.txt") << "ro";
-      fs::create_symlink("../canary", root / "out");
-      fs::create_symlink(top / "canary", root / "abs");
-      fs::create_symlink("../canary.txt", root / "outfile");
+      for (const auto& [name, target] : kLinks) fs::create_symlink(Target(target), root / name);
     }
     SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY);
   }
@@ -90,9 +92,34 @@ struct Sandbox {
     Check(names == std::set<std::string>{"keep.txt"}, "the canary directory changed");
     Check(Contents(top / "canary" / "keep.txt") == "canary" && Contents(top / "canary.txt") == "canary",
           "a canary file changed");
-    Check(fs::is_symlink(top / "c" / "out") || !fs::exists(fs::symlink_status(top / "c" / "out")),
-          "a link became something else");
+    CheckLinksAndCopies();
   }
+
+  // A call may remove a link and a later one make an entry by its name inside the drive:
+  // that entry is the fuzzer's own. What escaped is a link that now leads elsewhere, an
+  // entry that is a canary itself (moved or linked in), or a canary's text read into a
+  // file on a volume.
+  void CheckLinksAndCopies() const {
+    const fs::path canaries[] = {top / "canary", top / "canary" / "keep.txt", top / "canary.txt"};
+    for (const char* volume : {"c", "d", "s"}) {
+      for (const auto& [name, target] : kLinks) {
+        const fs::path entry = top / volume / name;
+        const fs::file_status status = fs::symlink_status(entry);
+        if (fs::is_symlink(status)) {
+          Check(fs::read_symlink(entry) == Target(target), "a link leads elsewhere");
+        } else if (fs::exists(status)) {
+          for (const fs::path& canary : canaries)
+            Check(!fs::equivalent(entry, canary), "a canary took a link's place");
+        }
+      }
+      for (auto it = fs::recursive_directory_iterator(top / volume); it != fs::recursive_directory_iterator(); ++it)
+        if (fs::is_regular_file(it->symlink_status()))
+          Check(Contents(it->path()) != "canary", "a canary was read into a volume");
+    }
+  }
+
+  // A link's target as Reset makes it: relative, or absolute below `top`.
+  fs::path Target(const char* target) const { return *target == '/' ? top / (target + 1) : fs::path(target); }
 };
 
 Sandbox& Box() {

@@ -1,6 +1,8 @@
 // File handles on the layer: opening, reading and writing, what a handle is asked and
 // told, deletion through a handle, and the final path.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <w32layer/control.h>
 
 #include <filesystem>
@@ -419,4 +421,34 @@ TEST_F(FileSystemHandlesTest, FinalPathOfWhatTheHandleRefersTo) {
   EXPECT_EQ(FinalPath(file.Get()), u"(failed 2)");
   file.Close();
   fs::remove_all(share_root);
+}
+
+// Share modes hold between processes of the layer too: a child holds the file open
+// sharing nothing until told to close it.
+TEST_F(FileSystemHandlesTest, SharingHoldsAcrossProcesses) {
+  int to_parent[2], to_child[2];
+  ASSERT_EQ(pipe(to_parent), 0);
+  ASSERT_EQ(pipe(to_child), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE held = CreateFileW(u"C:\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const char opened = held != INVALID_HANDLE_VALUE ? 'y' : 'n';
+    char go;
+    const bool talked = write(to_parent[1], &opened, 1) == 1 && read(to_child[0], &go, 1) == 1;
+    _exit(talked && CloseHandle(held) ? 0 : 1);
+  }
+  char opened = 0;
+  ASSERT_EQ(read(to_parent[0], &opened, 1), 1);
+  EXPECT_EQ(opened, 'y');
+  EXPECT_FALSE(Open(u"C:\\file.txt", GENERIC_READ));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileW(u"C:\\file.txt"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(Open(u"C:\\file.txt", FILE_READ_ATTRIBUTES));  // attributes only: no conflict
+  ASSERT_EQ(write(to_child[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Open(u"C:\\file.txt", GENERIC_READ));
+  for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
 }

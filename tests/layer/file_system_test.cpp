@@ -469,7 +469,7 @@ TEST_F(FileSystemTest, SearchPatterns) {
   for (const Case& c : {
            Case{u"*.txt", {"a.txt", "x.y.txt"}},
            Case{u"A*", {"a.txt", "a.txt.bak", "abc", "abcd"}},
-           Case{u"*.", {".", "..", "abc", "abcd"}},       // names without an extension
+           Case{u"*.", {".", "..", "a.txt", "a.txt.bak", "abc", "abcd", "file.c", "file.cc", "x.y.txt"}},  // "*"
            Case{u"*.*", {".", "..", "a.txt", "a.txt.bak", "abc", "abcd", "file.c", "file.cc", "x.y.txt"}},
            Case{u"abc?", {"abc", "abcd"}},              // '?' may match nothing at the end
            Case{u"file.?", {"file.c"}},
@@ -478,6 +478,47 @@ TEST_F(FileSystemTest, SearchPatterns) {
        }) {
     SCOPED_TRACE(Show(c.pattern));
     EXPECT_EQ(NamesOf(List(u"C:\\dir\\" + WideString(c.pattern))), c.names);
+  }
+}
+
+// The DOS form of a pattern: trailing periods and spaces go first, then '?' stands for
+// DOS_QM (one character, or none at a period or the end) and ".*" for DOS_DOT; the DOS
+// wildcards may be written directly; the dot entries come with patterns that match "."
+// as a name without an extension. Where Wine differs (the '?' family, the DOS
+// wildcards), these are Windows' listings.
+TEST_F(FileSystemTest, SearchPatternsInTheirDosForm) {
+  const std::vector<std::string> names = {".a", "..a", "a", "aa", "a.a", "a.a.a", "a..a"};
+  for (const std::string& name : names) Write("dir/" + name);
+  const auto with_dots = [&](std::vector<std::string> listed) {
+    listed.insert(listed.begin(), {".", ".."});
+    return listed;
+  };
+  const std::vector<std::string> all = with_dots({"..a", ".a", "a", "a..a", "a.a", "a.a.a", "aa"});
+  struct Case {
+    const char16_t* pattern;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {
+           Case{u"*.", all},  // "*" once the period is gone
+           Case{u"*. .", all},
+           Case{u"a*.", {"a", "a..a", "a.a", "a.a.a", "aa"}},
+           Case{u"?", with_dots({"a"})},
+           Case{u"?. ", with_dots({"a"})},  // the period and the space go: "?" again
+           Case{u"??.", with_dots({"a", "aa"})},
+           Case{u"?.??.", with_dots({".a", "a", "a.a"})},
+           Case{u"a?", {"a", "aa"}},
+           Case{u".*", with_dots({"..a", ".a"})},
+           Case{u"*.a", {"..a", ".a", "a..a", "a.a", "a.a.a"}},
+           Case{u"<.a", {"..a", ".a", "a..a", "a.a", "a.a.a"}},  // the DOS wildcards as written
+           Case{u"<", with_dots({"a", "aa"})},                   // not past the last period
+           Case{u"a>", {"a", "aa"}},
+           Case{u"a\"a", {"a.a"}},
+           Case{u"a. ", {"a"}},                    // no wildcard: the name itself, trimmed
+           Case{u"\\\\?\\C:\\dir\\*.", with_dots({"a", "aa"})},  // kept: DOS_STAR, no extension
+       }) {
+    SCOPED_TRACE(Show(c.pattern));
+    const WideString pattern(c.pattern);
+    EXPECT_EQ(NamesOf(List(pattern.starts_with(u"\\\\") ? pattern : u"C:\\dir\\" + pattern)), c.names);
   }
 }
 

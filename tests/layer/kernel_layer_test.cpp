@@ -138,3 +138,33 @@ TEST_F(KernelLayer, ProcessAndThreadIdentifiers) {
   EXPECT_EQ(trace.Names(),
             (std::vector<std::string>{"GetCurrentThreadId", "GetCurrentThreadId", "GetCurrentProcessId"}));
 }
+
+// The ANSI code page: sizes, counted and terminated texts, and the errors Windows gives.
+TEST_F(KernelLayer, MultiByteToWideCharInTheAnsiCodePage) {
+  WCHAR out[8] = {};
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80\x81\xff", -1, nullptr, 0), 5);  // with the terminator
+  ASSERT_EQ(MultiByteToWideChar(1252, 0, "a\x80\x81\xff", -1, out, 8), 5);
+  EXPECT_EQ(std::u16string(out), (std::u16string{u'a', 0x20AC, 0x0081, 0x00FF}));
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "xyz", 2, out, 8), 2);  // counted: no terminator added
+  EXPECT_EQ(out[0], u'x');
+  EXPECT_EQ(out[2], 0x0081);  // left as it was
+  struct Case {
+    UINT code_page;
+    DWORD flags;
+    const char* text;
+    int bytes, units;
+    DWORD error;
+  };
+  for (const Case& c : {
+           Case{CP_ACP, 0, "abc", -1, 3, ERROR_INSUFFICIENT_BUFFER},
+           Case{CP_ACP, 0, "abc", 0, 8, ERROR_INVALID_PARAMETER},
+           Case{CP_ACP, 0, nullptr, -1, 8, ERROR_INVALID_PARAMETER},
+           Case{65001, 0, "abc", -1, 8, ERROR_INVALID_PARAMETER},  // no other code page
+           Case{CP_ACP, 0x100, "abc", -1, 8, ERROR_INVALID_FLAGS},
+       }) {
+    SCOPED_TRACE(c.bytes);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(c.code_page, c.flags, c.text, c.bytes, out, c.units), 0);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}

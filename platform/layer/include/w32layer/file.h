@@ -50,7 +50,13 @@ typedef struct _WIN32_FIND_DATAW {
    search gives dwReserved0 = IO_REPARSE_TAG_SYMLINK. DeleteFileW removes a file link and
    RemoveDirectoryW a directory link, the link itself and never its target; the other way
    round they fail as on Windows (DeleteFileW: 5, RemoveDirectoryW: 267). Links in the
-   components before the last are followed while they stay inside the volume. */
+   components before the last are followed while they stay inside the volume.
+
+   A reserved device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, also with
+   an extension or trailing spaces) as the last name of an ordinary drive path names the
+   device, never an entry: GetFileAttributesW reports FILE_ATTRIBUTE_ARCHIVE, NUL opens the
+   null device and takes copies, the other calls fail; the "\\?\" form names the entry.
+   Open files keep out deletions, moves and copies their share modes do not allow (32). */
 
 BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
 BOOL WINAPI DeleteFileW(LPCWSTR fileName);
@@ -77,6 +83,11 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName);
 #define MOVEFILE_FAIL_IF_NOT_TRACKABLE 0x00000020
 BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 
+/* The last name is a pattern in Windows' DOS form: '?' is DOS_QM ('>'), a final "*." is
+   DOS_STAR ('<'), a '.' before '*' or '?' is DOS_DOT ('"'), and the three may be written
+   directly; trailing periods and spaces go (a final "*." keeps its period). "." and ".."
+   are listed together for patterns that match "." as a name without an extension. No 8.3
+   short names are matched: the layer has none. */
 HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData);
 BOOL WINAPI FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findFileData);
 BOOL WINAPI FindClose(HANDLE findFile);

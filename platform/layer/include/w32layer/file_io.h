@@ -82,8 +82,13 @@ typedef struct _OVERLAPPED {
      link: 2, one that leads out: 5).
    - Access: GENERIC_READ / FILE_READ_DATA to read, GENERIC_WRITE / FILE_WRITE_DATA /
      FILE_APPEND_DATA to write, DELETE for FileDispositionInfo, FILE_WRITE_ATTRIBUTES for
-     FileBasicInfo. Share modes are not enforced between handles. TRUNCATE_EXISTING
-     without the right to write data: 87.
+     FileBasicInfo. TRUNCATE_EXISTING without the right to write data: 87.
+   - Share modes hold between all opens of a regular file, in this process and in others
+     on the layer: a conflict fails with 32 (nothing is truncated). Opens with attribute
+     rights only neither check nor count. DeleteFileW, MoveFileExW and CopyFileW meet
+     them as Windows' opens for deletion, reading and writing do.
+   - A reserved device name (NUL, CON, AUX, ...; see the layer's device_names.cpp) as the
+     last name of an ordinary path names the device: NUL opens the null device.
    - The security attributes, the template and FILE_FLAG_* other than the two above are
      taken and not modelled; the attribute bits of a new file are stored as
      SetFileAttributesW stores them. */

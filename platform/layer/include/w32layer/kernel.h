@@ -55,6 +55,16 @@ int WINAPI LCMapStringEx(LPCWSTR locale, DWORD flags, LPCWSTR source, int source
                          LPWSTR destination, int destinationCount, LPVOID versionInformation,
                          LPVOID reserved, LONG_PTR sortHandle);
 
+/* Narrow text to UTF-16 in the ANSI code page, 1252 (CP_ACP, or 1252 by number; any other
+   code page gives 87). A count of -1 converts up to and including the terminator; a
+   capacity of 0 asks for the units needed. */
+#define CP_ACP 0
+#define MB_PRECOMPOSED 0x00000001
+#define MB_COMPOSITE 0x00000002
+#define MB_USEGLYPHCHARS 0x00000004
+#define MB_ERR_INVALID_CHARS 0x00000008
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int bytes, LPWSTR wide, int units);
+
 /* Ordinal comparison, unit by unit. A length of -1 reads up to the terminator. With
    ignoreCase both sides are upper-cased first by the simple Unicode mapping of each UTF-16
    unit, as the file system compares names: U+0131 and U+017F stay apart from 'I' and 'S'.

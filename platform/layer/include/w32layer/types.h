@@ -45,6 +45,7 @@ typedef void *PVOID, *LPVOID;
 typedef const void *LPCVOID;
 typedef CHAR *LPSTR, *PSTR;
 typedef const CHAR *LPCSTR, *PCSTR;
+typedef const CHAR *LPCCH, *PCCH;
 typedef WCHAR *LPWSTR, *PWSTR;
 typedef const WCHAR *LPCWSTR, *PCWSTR;
 typedef BYTE *LPBYTE, *PBYTE;

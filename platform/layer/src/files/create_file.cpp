@@ -20,6 +20,7 @@ constexpr DWORD kNewFileAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HI
 
 struct Request {
   DWORD rights;
+  DWORD share;
   DWORD disposition;
   DWORD flags;
   bool Backup() const { return flags & FILE_FLAG_BACKUP_SEMANTICS; }
@@ -62,10 +63,36 @@ int HostFlags(const Target& target, const Request& request) {
   if (target.volume_root || target.IsDirectory()) return O_RDONLY | O_DIRECTORY;
   const bool writes = request.Writes() || request.Truncates();
   int flags = (writes ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
-  if (request.Truncates()) flags |= O_TRUNC;
+  // An existing file is cut short only once its share modes let this open in.
   if (!target.exists) flags |= O_CREAT | O_EXCL;
   else if (target.link_error) flags |= O_CREAT;  // a dangling link: its target is made
   return flags;
+}
+
+// The volume a handle's object lies on: its host directory, for finding the object later.
+DWORD SetVolume(OpenFile& file, const WinPath& path, int root) {
+  file.root = Fd(dup(root));
+  if (!file.root) return ErrorFromErrno(errno);
+  std::optional<std::string> root_host = HostPathOf(file.root.Get());
+  if (!root_host) return ERROR_GEN_FAILURE;
+  file.root_host = std::move(*root_host);
+  file.volume = path;
+  file.volume.names.clear();
+  return 0;
+}
+
+// A handle of the null device, in any disposition: it has no name on the volume.
+DWORD OpenNullDevice(const WinPath& path, const Request& request, HANDLE& handle) {
+  auto file = std::make_unique<OpenFile>();
+  file->fd = Fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!file->fd || fstat(file->fd.Get(), &file->opened) != 0) return ErrorFromErrno(errno);
+  file->data = true;
+  file->rights = request.rights;
+  Fd root;
+  if (DWORD error = OpenVolume(path, root)) return error;
+  if (DWORD error = SetVolume(*file, path, root.Get())) return error;
+  handle = AddFileHandle(std::move(file));
+  return 0;
 }
 
 DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& existed) {
@@ -75,6 +102,10 @@ DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& exist
     return ERROR_INVALID_PARAMETER;
   WinPath path;
   if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Open)) {
+    existed = true;  // a device is there already
+    return *answer ? *answer : OpenNullDevice(path, request, handle);
+  }
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   existed = target.exists && !(target.link_error == ERROR_FILE_NOT_FOUND && !request.LinkItself());
@@ -100,13 +131,11 @@ DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& exist
   if (file->directory && !request.Backup()) return ERROR_ACCESS_DENIED;
   if (!file->link && !file->directory && !S_ISREG(file->opened.st_mode)) return ERROR_ACCESS_DENIED;
   file->rights = request.rights;
-  file->root = Fd(dup(target.root.Get()));
-  if (!file->root) return ErrorFromErrno(errno);
-  std::optional<std::string> root_host = HostPathOf(file->root.Get());
-  if (!root_host) return ERROR_GEN_FAILURE;
-  file->root_host = std::move(*root_host);
-  file->volume = path;
-  file->volume.names.clear();
+  if (file->data) {
+    if (DWORD error = HoldShareAccess(file->fd.Get(), request.rights, request.share)) return error;
+    if (request.Truncates() && ftruncate(file->fd.Get(), 0) != 0) return ErrorFromErrno(errno);
+  }
+  if (DWORD error = SetVolume(*file, path, target.root.Get())) return error;
 
   // A new file, or one made anew, takes the attributes of the flags, archived.
   const DWORD attributes = request.flags & kNewFileAttributes;
@@ -129,8 +158,8 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
                          static_cast<const void*>(securityAttributes), creationDisposition,
                          Hex{flagsAndAttributes}, HandleArg(templateFile)))
     return FailWith(*fault), INVALID_HANDLE_VALUE;
-  // Share modes are not enforced between handles; security and templates not modelled.
-  const Request request{FileRights(desiredAccess), creationDisposition, flagsAndAttributes};
+  // Security and templates are not modelled.
+  const Request request{FileRights(desiredAccess), shareMode, creationDisposition, flagsAndAttributes};
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool existed = false;
   if (DWORD error = Guarded([&] { return Open(fileName, request, handle, existed); }))

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -56,6 +57,19 @@ DWORD ParsePath(const WCHAR* text, PathUse use, WinPath& out);
 std::u16string CurrentDirectoryText();
 void SetCurrentDirectoryText(std::u16string text);
 
+// --- reserved device names (see device_names.cpp) ---------------------------------------
+
+enum class Device { None, Null, Console, Port };
+// What a call does with the path: each has its own answer for a device.
+enum class DeviceUse { Attributes, Open, CreateDirectory, Change, CopySource, CopyTarget, Move };
+// The device a name denotes ("nul.txt": the null device), or None.
+Device DeviceNamed(std::u16string_view name);
+// The device a parsed path names, or None: only ordinary drive paths name devices.
+Device DeviceOf(const WinPath& path);
+// For a path that names a device: 0 where the call goes on with the device, else its
+// error (3 when the directory before the name is missing). Nothing for other paths.
+std::optional<DWORD> DeviceCall(const WinPath& path, DeviceUse use);
+
 // --- names --------------------------------------------------------------------------------
 
 // Windows compares names without case, one UTF-16 unit at a time.
@@ -63,8 +77,13 @@ char16_t FoldCase(char16_t unit);
 bool SameName(std::u16string_view a, std::u16string_view b);
 // The folded form, for ordering names as an NTFS directory lists them.
 std::u16string FoldedName(std::u16string_view name);
+// '*', '?' and the DOS wildcards '<', '>' and '"'.
+bool IsWildcard(char16_t unit);
 bool HasWildcard(std::u16string_view name);
-// A search pattern with the system's DOS rules for '*', '?' and '.'.
+// The DOS form FindFirstFileW gives a caller's pattern, and matching by it; the dot
+// entries are matched by their own rule (see find_pattern.cpp).
+std::u16string DosExpression(std::u16string_view pattern);
+bool MatchesExpression(std::u16string_view expression, std::u16string_view name);
 bool MatchesPattern(std::u16string_view pattern, std::u16string_view name);
 
 // --- the host behind the volumes ---------------------------------------------------------
@@ -102,6 +121,11 @@ int OpenBelow(int root, const std::string& relative, int flags, mode_t mode = 0)
 // what OpenBelow does where the kernel has no openat2.
 int WalkBelow(int root, const std::string& relative, int flags, mode_t mode);
 
+// Opens the directory reached from `base` through `names`, every one a directory and
+// none a link; the last with `flags` (O_DIRECTORY and O_NOFOLLOW added). Only two
+// descriptors are open at a time, whatever the depth. The descriptor, or -errno.
+int OpenDirectoryWay(int base, const std::vector<std::string>& names, int flags);
+
 // The host directory of a path's volume, opened; 0 or the Win32 error (3 for a drive
 // without a directory, 53 and 67 for unknown servers and shares).
 DWORD OpenVolume(const WinPath& path, Fd& root);
@@ -129,12 +153,23 @@ struct Target {
 // 5 when the way leads out of the volume.
 DWORD Locate(const WinPath& path, Target& out);
 // Parses the source and the target of a copy or move and finds the source, which must
-// exist (2); 0 or the error.
-DWORD LocateSource(LPCWSTR source, LPCWSTR target, WinPath& source_path, WinPath& target_path, Target& found);
+// exist (2) and be no device (`use`: what the call does with it); 0 or the error.
+DWORD LocateSource(LPCWSTR source, LPCWSTR target, DeviceUse use, WinPath& source_path, WinPath& target_path,
+                   Target& found);
 
 // The host name of `name` in the directory `dir`, matched without case (an exact match
 // first, then the first match in byte order of the host names).
 std::optional<std::string> FindHostName(int dir, std::u16string_view name);
+
+// --- share modes (see share_access.cpp) --------------------------------------------------
+
+// Holds the rights and the sharing of an open on its descriptor, for as long as it is
+// open: 0, or ERROR_SHARING_VIOLATION when another open conflicts.
+DWORD HoldShareAccess(int fd, DWORD rights, DWORD share);
+// Whether a call that opens `name` in `dir` for a moment with these rights and sharing
+// (DeleteFileW, a move, a copy's target) would meet a conflicting open: 0 or 32.
+DWORD CheckShareAccess(int dir, const std::string& name, DWORD rights, DWORD share);
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // --- symbolic links ----------------------------------------------------------------------
 
@@ -158,6 +193,22 @@ DWORD AttributesOfOpen(int fd, const struct stat& info);
 DWORD StoreAttributesOpen(int fd, const struct stat& info, DWORD attributes);
 DWORD DriveRootAttributes();
 bool IsReadOnly(const struct stat& info);
+
+// An entry of a directory met in a tree walk; `directory` is of the entry itself, a link
+// not followed.
+struct TreeEntry {
+  std::string name;
+  bool directory;
+};
+// Visits the directory `name` in `parent` and every directory below it, depth first and
+// never through a link, without keeping a descriptor from one level to the next: each
+// directory is opened again from `parent` by its names. `visit` sees each directory
+// open, with its names from `name` down and its entries; `leave` runs when everything
+// below a directory was visited, with its parent open. Either may stop the walk with an
+// error; 0 or that error.
+using TreeVisit = std::function<DWORD(int dir, const std::vector<std::string>& way, const std::vector<TreeEntry>& entries)>;
+using TreeLeave = std::function<DWORD(int parent, const std::string& name)>;
+DWORD WalkTree(int parent, const std::string& name, const TreeVisit& visit, const TreeLeave& leave);
 
 // Deletes a host entry with everything below it, without following symbolic links (a
 // link is removed, never what it points to). 0 or the Win32 error.

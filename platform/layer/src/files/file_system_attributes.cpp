@@ -33,12 +33,11 @@ Fd OpenForAttributes(int root, const std::string& relative, const struct stat& i
   return Fd(OpenBelow(root, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY));
 }
 
-// Parses a path and finds the existing object it names: a link in the last name itself,
+// Finds the existing object a parsed path names: a link in the last name itself,
 // or what it leads to. A trailing backslash names a directory; behind a file it is no
 // valid name.
 enum class LastLink { Itself, Followed };
-DWORD LocateExisting(LPCWSTR fileName, LastLink last, WinPath& path, Target& target) {
-  if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+DWORD LocateExisting(const WinPath& path, LastLink last, Target& target) {
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
   if (target.link_error && !(target.link && last == LastLink::Itself)) return target.link_error;
@@ -49,8 +48,13 @@ DWORD LocateExisting(LPCWSTR fileName, LastLink last, WinPath& path, Target& tar
 // Windows opens the last name as itself here: a link is reported, not its target.
 DWORD Query(LPCWSTR fileName, DWORD& attributes) {
   WinPath path;
+  if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Attributes)) {
+    if (!*answer) attributes = FILE_ATTRIBUTE_ARCHIVE;
+    return *answer;
+  }
   Target target;
-  if (DWORD error = LocateExisting(fileName, LastLink::Itself, path, target)) return error;
+  if (DWORD error = LocateExisting(path, LastLink::Itself, target)) return error;
   attributes = EntryAttributes(target);
   return 0;
 }
@@ -64,9 +68,11 @@ DWORD Attributes(LPCWSTR fileName) {
 
 DWORD Store(LPCWSTR fileName, DWORD attributes) {
   WinPath path;
+  if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Change)) return *answer;
   Target target;
   // A host link holds no attributes of its own: they go to what it leads to.
-  if (DWORD error = LocateExisting(fileName, LastLink::Followed, path, target)) return error;
+  if (DWORD error = LocateExisting(path, LastLink::Followed, target)) return error;
   if (target.drive_root) return ERROR_ACCESS_DENIED;
   return StoreAttributes(target.root.Get(), target.Relative(), attributes);
 }

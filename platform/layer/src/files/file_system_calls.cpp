@@ -21,6 +21,7 @@ DWORD OpenParent(const Target& target, Fd& parent) {
 DWORD Delete(LPCWSTR fileName) {
   WinPath path;
   if (DWORD error = ParsePath(fileName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Change)) return *answer;
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;
@@ -31,6 +32,10 @@ DWORD Delete(LPCWSTR fileName) {
   if (!target.link && IsReadOnly(target.info)) return ERROR_ACCESS_DENIED;
   Fd parent;
   if (DWORD error = OpenParent(target, parent)) return error;
+  // Windows opens the file for deletion, sharing everything: an open that does not share
+  // deletion keeps it.
+  if (!target.link)
+    if (DWORD error = CheckShareAccess(parent.Get(), target.name, DELETE, kShareAll)) return error;
   if (unlinkat(parent.Get(), target.name.c_str(), 0) != 0) return ErrorFromErrno(errno);
   return 0;
 }
@@ -38,6 +43,7 @@ DWORD Delete(LPCWSTR fileName) {
 DWORD MakeDirectory(LPCWSTR pathName) {
   WinPath path;
   if (DWORD error = ParsePath(pathName, PathUse::NewDirectory, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::CreateDirectory)) return *answer;
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (target.exists) return ERROR_ALREADY_EXISTS;
@@ -61,6 +67,7 @@ bool IsCurrentDirectory(const Target& target) {
 DWORD RemoveDirectory(LPCWSTR pathName) {
   WinPath path;
   if (DWORD error = ParsePath(pathName, PathUse::Object, path)) return error;
+  if (auto answer = DeviceCall(path, DeviceUse::Change)) return *answer;
   Target target;
   if (DWORD error = Locate(path, target)) return error;
   if (!target.exists) return ERROR_FILE_NOT_FOUND;

@@ -35,10 +35,13 @@ DWORD CopyContents(int from, int to) {
 DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
   WinPath from_path, to_path;
   Target from;
-  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
+  if (DWORD error = LocateSource(existingFileName, newFileName, DeviceUse::CopySource, from_path, to_path, from))
+    return error;
   if (from.link_error) return from.link_error;
   if (from.volume_root || from.IsDirectory()) return ERROR_ACCESS_DENIED;
   if (from_path.trailing_separator) return ERROR_INVALID_NAME;
+  // Onto the null device the data are discarded: nothing to write.
+  if (auto answer = DeviceCall(to_path, DeviceUse::CopyTarget)) return *answer;
 
   Target to;
   if (DWORD error = Locate(to_path, to)) return error;
@@ -51,11 +54,18 @@ DWORD Copy(LPCWSTR existingFileName, LPCWSTR newFileName, bool failIfExists) {
     // Windows holds the source open for reading while it opens the target for writing.
     if (to.info.st_dev == from.info.st_dev && to.info.st_ino == from.info.st_ino)
       return ERROR_SHARING_VIOLATION;
+    // ... and opens the existing target for writing: an open that does not share writing
+    // keeps it (one that does, a reader's too, lets the copy in, as under Wine).
+    const Fd parent(OpenBelow(to.root.Get(), to.parent, O_RDONLY | O_DIRECTORY));
+    if (parent && !to.link)
+      if (DWORD error = CheckShareAccess(parent.Get(), to.name, FILE_WRITE_DATA, kShareAll)) return error;
   }
   if (to_path.trailing_separator) return ERROR_INVALID_NAME;
 
   const Fd in(OpenBelow(from.root.Get(), from.Relative(), O_RDONLY | O_NOCTTY));
   if (!in) return ErrorFromErrno(-in.Get());
+  // The source is read sharing everything: only an open that denies reading keeps it.
+  if (DWORD error = HoldShareAccess(in.Get(), FILE_READ_DATA, kShareAll)) return error;
   // O_EXCL makes a refused copy safe against a target that appears meanwhile.
   const int create = O_WRONLY | O_CREAT | O_NOCTTY | (failIfExists ? O_EXCL : O_TRUNC);
   const Fd out(OpenBelow(to.root.Get(), to.Relative(), create, 0666));

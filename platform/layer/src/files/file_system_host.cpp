@@ -1,5 +1,5 @@
 // The host side of the file system: descriptors, opening below a volume root without
-// leaving it, directory listings and removal of trees.
+// leaving it, directory listings.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -108,23 +108,6 @@ std::optional<std::string> FindHostName(int dir, std::u16string_view name) {
   for (std::string& entry : ListDirectory(dir))
     if (SameName(detail::Utf16(entry), name) && (!found || entry < *found)) found = std::move(entry);
   return found;
-}
-
-DWORD RemoveTree(int parent, const std::string& name) {
-  struct stat info;
-  if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
-  if (!S_ISDIR(info.st_mode)) {
-    if (unlinkat(parent, name.c_str(), 0) != 0) return ErrorFromErrno(errno);
-    return 0;
-  }
-  Fd dir(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir) return ErrorFromErrno(errno);
-  // A read-only directory still gives up its entries, also to a caller who is not root.
-  if (!(info.st_mode & S_IWUSR)) fchmod(dir.Get(), info.st_mode | S_IWUSR);
-  for (const std::string& entry : ListDirectory(dir.Get()))
-    if (DWORD error = RemoveTree(dir.Get(), entry)) return error;
-  if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return ErrorFromErrno(errno);
-  return 0;
 }
 
 FILETIME FileTimeOf(const struct timespec& time) {

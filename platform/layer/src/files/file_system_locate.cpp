@@ -60,9 +60,12 @@ DWORD Locate(const WinPath& path, Target& out) {
   return 0;
 }
 
-DWORD LocateSource(LPCWSTR source, LPCWSTR target, WinPath& source_path, WinPath& target_path, Target& found) {
+DWORD LocateSource(LPCWSTR source, LPCWSTR target, DeviceUse use, WinPath& source_path, WinPath& target_path,
+                   Target& found) {
   if (DWORD error = ParsePath(source, PathUse::Object, source_path)) return error;
   if (DWORD error = ParsePath(target, PathUse::Object, target_path)) return error;
+  // No device is the source of a copy or a move.
+  if (auto answer = DeviceCall(source_path, use)) return *answer ? *answer : ERROR_INVALID_PARAMETER;
   if (DWORD error = Locate(source_path, found)) return error;
   return found.exists ? 0 : ERROR_FILE_NOT_FOUND;
 }

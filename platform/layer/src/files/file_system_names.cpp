@@ -21,7 +21,9 @@ std::u16string FoldedName(std::u16string_view name) {
 }
 
 bool HasWildcard(std::u16string_view name) {
-  return name.find_first_of(u"*?") != std::u16string_view::npos;
+  for (char16_t unit : name)
+    if (IsWildcard(unit)) return true;
+  return false;
 }
 
 }  // namespace w32layer::files

@@ -47,13 +47,29 @@ int ReadLink(const Fd& link, std::string& target) {
 
 }  // namespace
 
+int OpenDirectoryWay(int base, const std::vector<std::string>& names, int flags) {
+  Fd here;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int how = i + 1 < names.size() ? O_PATH : flags;
+    Fd next(openat(here ? here.Get() : base, names[i].c_str(), how | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return -errno;
+    here = std::move(next);
+  }
+  if (here) return here.Release();
+  const int fd = openat(base, ".", flags | O_DIRECTORY | O_CLOEXEC);
+  return fd >= 0 ? fd : -errno;
+}
+
 int WalkBelow(int root, const std::string& relative, int flags, mode_t mode) {
   if (!relative.empty() && relative.front() == '/') return -EXDEV;
-  std::vector<Fd> way;  // the directories entered below the root, innermost last
+  // The directories entered below the root, by name, and the innermost held open: ".."
+  // opens the way again from the root, so that no descriptor is kept per level.
+  std::vector<std::string> way;
+  Fd inner;
   std::deque<std::string> rest;
   PushFront(rest, relative);
   int links = 0;
-  const auto here = [&] { return way.empty() ? root : way.back().Get(); };
+  const auto here = [&] { return way.empty() ? root : inner.Get(); };
   // A link met on the way: its target takes its place in the rest of the path.
   const auto follow = [&](const Fd& link) {
     std::string target;
@@ -72,6 +88,8 @@ int WalkBelow(int root, const std::string& relative, int flags, mode_t mode) {
     if (name == "..") {
       if (way.empty()) return -EXDEV;
       way.pop_back();
+      inner = way.empty() ? Fd() : Fd(OpenDirectoryWay(root, way, O_PATH));
+      if (!way.empty() && !inner) return inner.Get();
       continue;
     }
     if (!rest.empty()) {  // a directory on the way, or a link to one
@@ -84,7 +102,8 @@ int WalkBelow(int root, const std::string& relative, int flags, mode_t mode) {
       } else if (!S_ISDIR(info.st_mode)) {
         return -ENOTDIR;
       } else {
-        way.push_back(std::move(next));
+        way.push_back(name);
+        inner = std::move(next);
       }
       continue;
     }

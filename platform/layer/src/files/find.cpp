@@ -72,11 +72,12 @@ std::vector<Entry> Matches(const Target& dir, bool on_share, std::u16string_view
   const int root = dir.root.Get();
   const std::string here = dir.Relative();
   std::vector<Entry> dots, named;
-  // A pattern of "." or ".." (only a "\\?\" path keeps one) asks for that entry alone.
+  // A pattern of "." or ".." (only a "\\?\" path keeps one) asks for that entry alone;
+  // any other lists both dot entries or neither (see find_pattern.cpp).
   const bool dot_pattern = pattern == u"." || pattern == u"..";
-  const auto matches_dots = [&](std::u16string_view name) {
-    return dot_pattern ? pattern == name : MatchesPattern(pattern, name);
-  };
+  const std::u16string expression = DosExpression(pattern);
+  const bool dots_listed = MatchesExpression(expression, u".");
+  const auto matches_dots = [&](std::u16string_view name) { return dot_pattern ? pattern == name : dots_listed; };
   // The root of a drive has no "." and "..". At a share's root, ".." is the root again.
   if (!dir.drive_root) {
     if (matches_dots(u".")) dots.push_back(MakeEntry(root, here, u".", false));
@@ -91,7 +92,7 @@ std::vector<Entry> Matches(const Target& dir, bool on_share, std::u16string_view
   if (fd) {
     for (const std::string& host : ListDirectory(fd.Get())) {
       std::u16string name = Utf16(host);
-      if (!MatchesPattern(pattern, name)) continue;
+      if (!MatchesExpression(expression, name)) continue;
       struct stat own;
       const bool link = IsLinkAt(fd.Get(), host, &own);
       named.push_back(MakeEntry(root, Join(here, host), std::move(name), false, link ? &own : nullptr));

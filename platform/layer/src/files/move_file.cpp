@@ -50,7 +50,9 @@ DWORD Move(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
   if (!newFileName) return ERROR_INVALID_PARAMETER;
   WinPath from_path, to_path;
   Target from;
-  if (DWORD error = LocateSource(existingFileName, newFileName, from_path, to_path, from)) return error;
+  if (DWORD error = LocateSource(existingFileName, newFileName, DeviceUse::Move, from_path, to_path, from))
+    return error;
+  if (auto answer = DeviceCall(to_path, DeviceUse::Move)) return *answer;
   if (from.volume_root) return ERROR_ACCESS_DENIED;
   // A link moves itself, whatever it leads to.
   if (from_path.trailing_separator && !from.IsDirectory()) return ERROR_INVALID_NAME;
@@ -84,6 +86,13 @@ DWORD Move(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     }
   }
   if (to_path.trailing_separator && !from.IsDirectory()) return ERROR_INVALID_NAME;
+  // The moved file is opened for deletion, sharing everything. A file it replaces must
+  // be deletable too; one held open without sharing deletion is refused with 5, as NTFS
+  // refuses to replace it (Wine answers so too).
+  if (!from.link)
+    if (DWORD error = CheckShareAccess(from_parent.Get(), from.name, DELETE, kShareAll)) return error;
+  if (replace && !to.link && CheckShareAccess(to_parent.Get(), to.name, DELETE, kShareAll))
+    return ERROR_ACCESS_DENIED;
   // Without replacing, the host refuses a name taken meanwhile, in the same step.
   const unsigned how = replace ? 0 : RENAME_NOREPLACE;
   if (renameat2(from_parent.Get(), from.name.c_str(), to_parent.Get(), new_name.c_str(), how) != 0)

@@ -21,9 +21,9 @@ bool IsDriveSpec(std::u16string_view s) { return s.size() == 2 && IsLetter(s[0])
 bool IsValidInName(char16_t c, bool pattern) {
   if (c < 0x20) return false;
   switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'/': case u'\\':
+    case u':': case u'|': case u'/': case u'\\':
       return false;
-    case u'*': case u'?':
+    case u'*': case u'?': case u'<': case u'>': case u'"':  // the DOS wildcards too
       return pattern;
     default:
       return true;
@@ -58,8 +58,9 @@ std::vector<std::u16string> Split(std::u16string_view text, bool any_separator) 
 // The names behind a root, as Win32 normalisation leaves them: runs of separators count
 // as one, "." goes, ".." takes the name before it away (never the root), a name in the
 // middle loses one trailing period, and the last name loses all trailing periods and
-// spaces unless the text ends in a separator. A search pattern keeps its dots.
-void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
+// spaces unless the text ends in a separator. So does a search pattern, before its DOS
+// form is made: "*." is "*" then, every name (Windows lists them all, Wine too).
+void Normalize(std::u16string_view rest, WinPath& out) {
   std::vector<std::u16string> parts;
   for (auto& part : Split(rest, true))
     if (!part.empty()) parts.push_back(std::move(part));
@@ -72,8 +73,9 @@ void Normalize(std::u16string_view rest, PathUse use, WinPath& out) {
       if (!out.names.empty()) out.names.pop_back();
       continue;
     }
-    if (last && !(IsSearch(use) && HasWildcard(name))) {
-      while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    if (last) {
+      const std::size_t kept = name.find_last_not_of(u". ");
+      name.resize(kept == std::u16string::npos ? 0 : kept + 1);
       if (name.empty()) {
         trailing = true;  // "C:\dir\.." less its dots is "C:\dir\"
         continue;
@@ -107,14 +109,14 @@ DWORD ParseUnc(std::u16string_view rest, PathUse use, WinPath& out, std::size_t 
   const std::size_t share_end = std::min(rest.find(u'\\'), rest.size());
   out.share = rest.substr(0, share_end);
   rest.remove_prefix(share_end);
-  Normalize(rest, use, out);
+  Normalize(rest, out);
   return Finish(out, use, prefix_length);
 }
 
 // `full` is "X:\..." with backslashes only.
 DWORD ParseDrive(std::u16string_view full, PathUse use, WinPath& out, std::size_t prefix_length) {
   out.drive = Upper(full[0]);
-  Normalize(full.substr(3), use, out);
+  Normalize(full.substr(3), out);
   return Finish(out, use, prefix_length);
 }
 

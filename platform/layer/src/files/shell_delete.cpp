@@ -67,19 +67,35 @@ std::u16string Join(const std::u16string& directory, const std::string& name) {
   return directory + (directory.ends_with(u'\\') ? u"" : u"\\") + Utf16(name);
 }
 
-// 0, or kPathTooDeep when a path below `name` (a directory, never entered through a link)
-// reaches MAX_PATH.
-int CheckDepth(int parent, const std::string& name, const std::u16string& path) {
+// What the deletion of an entry by its ordinary path meets: nothing (0), or the error of
+// a reserved device name, which names the device and not the entry (see device_names.cpp).
+int DeviceError(const std::u16string& path) {
+  WinPath parsed;
+  if (ParsePath(path.c_str(), PathUse::ShellItem, parsed)) return 0;
+  return static_cast<int>(DeviceCall(parsed, DeviceUse::Change).value_or(0));
+}
+
+// 0, or what stops the deletion of the tree below `name` (a directory, never entered
+// through a link) before it begins: kPathTooDeep when a path in it reaches MAX_PATH, the
+// error of an entry named like a device, which the shell's deletion by path cannot reach.
+int CheckTree(int parent, const std::string& name, const std::u16string& path) {
   struct stat info;
   if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return 0;
-  const Fd dir(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir) return 0;  // the deletion will report it
-  for (const std::string& entry : ListDirectory(dir.Get())) {
-    const std::u16string below = Join(path, entry);
-    if (below.size() >= MAX_PATH) return kPathTooDeep;
-    if (int result = CheckDepth(dir.Get(), entry, below)) return result;
-  }
-  return 0;
+  int found = 0;
+  const auto visit = [&](int, const std::vector<std::string>& way, const std::vector<TreeEntry>& entries) -> DWORD {
+    std::u16string here = path;
+    for (std::size_t i = 1; i < way.size(); ++i) here = Join(here, way[i]);
+    for (const TreeEntry& entry : entries) {
+      const std::u16string below = Join(here, entry.name);
+      if (below.size() >= MAX_PATH) found = kPathTooDeep;
+      else if (DeviceNamed(Utf16(entry.name)) != Device::None) found = DeviceError(below);
+      if (found) return 1;
+    }
+    return 0;
+  };
+  // A directory that cannot be read is left to the deletion, which reports it.
+  WalkTree(parent, name, visit, [](int, const std::string&) { return DWORD{0}; });
+  return found;
 }
 
 std::shared_ptr<Fd> OpenDirectory(const Target& target, const std::string& relative) {
@@ -124,6 +140,7 @@ int Collect(const std::u16string& item, FILEOP_FLAGS flags, std::vector<Doomed>&
   if (DWORD error = ParsePath(item.c_str(), PathUse::ShellItem, path)) return static_cast<int>(error);
   if (path.names.empty()) return kRootDirectory;
   if (path.Text().size() >= MAX_PATH) return kFileNameTooLong;
+  if (auto answer = DeviceCall(path, DeviceUse::Change)) return static_cast<int>(*answer);
   if (HasWildcard(path.names.back())) return CollectMatches(std::move(path), flags, doomed);
   Target target;
   if (DWORD error = Locate(path, target)) return static_cast<int>(error);
@@ -147,8 +164,10 @@ int Delete(SHFILEOPSTRUCTW& operation) {
   std::vector<Doomed> doomed;
   for (const auto& item : items)
     if (int result = Collect(item, operation.fFlags, doomed)) return result;
-  for (const Doomed& entry : doomed)
-    if (int result = CheckDepth(entry.parent->Get(), entry.name, entry.path)) return result;
+  for (const Doomed& entry : doomed) {
+    if (int result = DeviceError(entry.path)) return result;  // a match named like a device
+    if (int result = CheckTree(entry.parent->Get(), entry.name, entry.path)) return result;
+  }
   // The shell asks unless told not to, with an owner window or without one.
   if (!(operation.fFlags & FOF_NOCONFIRMATION) && !AskDeleteConfirmation()) {
     operation.fAnyOperationsAborted = TRUE;
