@@ -69,13 +69,16 @@ class RegistryTestKey {
     std::vector<BYTE> data;
     bool operator==(const Value&) const = default;
   };
-  // Stores a value as given, through the system.
+  // Stores a value as given, through the system. The data is followed by bytes that are
+  // no zero: the system stores a text with the terminator that follows it in memory.
   void Set(const std::string& relative, const std::string& name, DWORD type, const void* data, DWORD size) const {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(key_, Widen(relative).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const WideString value = Widen(name);
-    EXPECT_EQ(RegSetValueExW(key, value.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    std::vector<BYTE> given(size + 2, 0xEE);
+    if (size) std::memcpy(given.data(), data, size);
+    EXPECT_EQ(RegSetValueExW(key, value.c_str(), 0, type, data ? given.data() : nullptr, size), ERROR_SUCCESS);
     RegCloseKey(key);
   }
   void SetText(const std::string& relative, const std::string& name, DWORD type, const std::string& text) const {
