@@ -1,0 +1,131 @@
+"""Compares the output of the differential driver on the two builds.
+
+Each sequence's calls are compared one by one, then the entries of the drive's tree and
+of the test key. Only handle values are renamed (in order of appearance) and the
+scratch directories' host paths replaced. A difference that a rule of
+known_differences.md matches is counted under that rule; any other is reported.
+"""
+import re
+from dataclasses import dataclass, field
+
+HANDLE = re.compile(r"handle:[0-9a-f]+")
+
+
+@dataclass
+class Block:
+    """One call with what it printed, or one entry of a dump."""
+    title: str
+    lines: list
+
+
+@dataclass
+class Sequence:
+    number: int
+    calls: list = field(default_factory=list)
+    dumps: dict = field(default_factory=dict)  # title -> text, for tree and key entries
+    complete: bool = False
+
+
+def normalise(text, scratch_paths):
+    for path in scratch_paths:
+        text = text.replace(path, "<scratch>")
+    names = {}
+    return HANDLE.sub(lambda m: names.setdefault(m.group(0), "handle:H%d" % (len(names) + 1)), text)
+
+
+def dump_title(section, line, key):
+    """The identity of a dump line: a tree entry by its path, a registry value by key and name."""
+    body = line.strip()
+    if section == "tree":
+        return "tree " + body.split('" ', 1)[0] + '"', key
+    if body.startswith("key "):
+        key = body.split('" ', 1)[0] + '"'
+        return "registry " + key, key
+    if body.startswith("value "):
+        return "registry %s %s" % (key, body.split(" type ", 1)[0]), key
+    return "registry " + body, key
+
+
+def parse(text, scratch_paths=()):
+    sequences = {}
+    current = None
+    section = None
+    key = ""
+    for raw in text.splitlines():
+        if raw.startswith("=== sequence "):
+            current = Sequence(int(raw.split()[2]))
+            sequences[current.number] = current
+            section = None
+            continue
+        if current is None:
+            continue
+        if raw == "=== end":
+            current.complete = True
+        elif raw.startswith("--- "):
+            section = raw[4:]
+        elif section:
+            title, key = dump_title(section, raw, key)
+            current.dumps[title] = raw.strip()
+        elif raw.startswith("#"):
+            current.calls.append(Block(raw.split(" ", 1)[1], []))
+        elif current.calls:
+            current.calls[-1].lines.append(raw.strip())
+    for sequence in sequences.values():
+        joined = "\n".join(c.title + "\n" + "\n".join(c.lines) for c in sequence.calls)
+        normalised = normalise(joined, scratch_paths).split("\n")
+        # Handles renamed over the whole sequence, then split into calls again.
+        position = 0
+        for call in sequence.calls:
+            call.title = normalised[position]
+            call.lines = normalised[position + 1: position + 1 + len(call.lines)]
+            position += 1 + len(call.lines)
+        sequence.dumps = {t: normalise(v, scratch_paths) for t, v in sequence.dumps.items()}
+    return sequences
+
+
+@dataclass
+class Difference:
+    sequence: int
+    index: int  # the call's number, 0 for dump entries
+    title: str
+    layer: str
+    wine: str
+
+
+def differences(layer, wine, rules):
+    """Yields (difference, rule or None) for each sequence's differences; a rule of scope
+    "sequence" excuses the rest of that sequence too."""
+    for number in sorted(set(layer) | set(wine)):
+        a, b = layer.get(number), wine.get(number)
+        if a is None or b is None or not a.complete or not b.complete:
+            yield Difference(number, 0, "sequence output", "complete" if a and a.complete else "missing or cut",
+                             "complete" if b and b.complete else "missing or cut"), None
+            continue
+        excused = False
+        pairs = [(i + 1, x.title, "\n".join(x.lines), "\n".join(y.lines) if y.title == x.title else None)
+                 for i, (x, y) in enumerate(zip(a.calls, b.calls))]
+        if len(a.calls) != len(b.calls):
+            pairs.append((len(pairs) + 1, "number of calls", str(len(a.calls)), str(len(b.calls))))
+        for title in sorted(set(a.dumps) | set(b.dumps)):
+            pairs.append((0, title, a.dumps.get(title, "(absent)"), b.dumps.get(title, "(absent)")))
+        for index, title, left, right in pairs:
+            if right is None:
+                yield Difference(number, index, title, left, "another call"), None
+                break
+            if left == right:
+                continue
+            difference = Difference(number, index, title, left, right)
+            if excused:
+                yield difference, "after"
+                continue
+            rule = match(rules, difference)
+            yield difference, rule
+            if rule and rule.scope == "sequence":
+                excused = True
+
+
+def match(rules, difference):
+    for rule in rules:
+        if rule.matches(difference):
+            return rule
+    return None
