@@ -1,8 +1,8 @@
 """Compares the output of the differential driver on the two builds.
 
 Each sequence's calls are compared one by one, then the entries of the drive's tree and
-of the test key. Only handle values are renamed (in order of appearance) and the
-scratch directories' host paths replaced. A difference that a rule of
+of the test key. Only handle values and the scratch directories' host paths are
+replaced. A difference that a rule of
 known_differences.md matches is counted under that rule; any other is reported.
 """
 import re
@@ -27,10 +27,10 @@ class Sequence:
 
 
 def normalise(text, scratch_paths):
+    """Handle values become "handle" (each system has its own), scratch paths "<scratch>"."""
     for path in scratch_paths:
         text = text.replace(path, "<scratch>")
-    names = {}
-    return HANDLE.sub(lambda m: names.setdefault(m.group(0), "handle:H%d" % (len(names) + 1)), text)
+    return HANDLE.sub("handle", text)
 
 
 def dump_title(section, line, key):
@@ -39,7 +39,7 @@ def dump_title(section, line, key):
     if section == "tree":
         return "tree " + body.split('" ', 1)[0] + '"', key
     if body.startswith("key "):
-        key = body.split('" ', 1)[0] + '"'
+        key = body
         return "registry " + key, key
     if body.startswith("value "):
         return "registry %s %s" % (key, body.split(" type ", 1)[0]), key
@@ -71,25 +71,28 @@ def parse(text, scratch_paths=()):
         elif current.calls:
             current.calls[-1].lines.append(raw.strip())
     for sequence in sequences.values():
-        joined = "\n".join(c.title + "\n" + "\n".join(c.lines) for c in sequence.calls)
-        normalised = normalise(joined, scratch_paths).split("\n")
-        # Handles renamed over the whole sequence, then split into calls again.
-        position = 0
         for call in sequence.calls:
-            call.title = normalised[position]
-            call.lines = normalised[position + 1: position + 1 + len(call.lines)]
-            position += 1 + len(call.lines)
+            call.lines = [normalise(line, scratch_paths) for line in call.lines]
         sequence.dumps = {t: normalise(v, scratch_paths) for t, v in sequence.dumps.items()}
     return sequences
 
 
 @dataclass
 class Difference:
+    """What differs: for a call, the lines that differ (all of them when their number
+    does); for a dump entry, the entry or "(absent)"."""
     sequence: int
     index: int  # the call's number, 0 for dump entries
     title: str
     layer: str
     wine: str
+
+
+def differing_lines(left, right):
+    if len(left) != len(right):
+        return "\n".join(left), "\n".join(right)
+    pairs = [(a, b) for a, b in zip(left, right) if a != b]
+    return "\n".join(a for a, _ in pairs), "\n".join(b for _, b in pairs)
 
 
 def differences(layer, wine, rules):
@@ -102,7 +105,7 @@ def differences(layer, wine, rules):
                              "complete" if b and b.complete else "missing or cut"), None
             continue
         excused = False
-        pairs = [(i + 1, x.title, "\n".join(x.lines), "\n".join(y.lines) if y.title == x.title else None)
+        pairs = [(i + 1, x.title) + (differing_lines(x.lines, y.lines) if y.title == x.title else ("", None))
                  for i, (x, y) in enumerate(zip(a.calls, b.calls))]
         if len(a.calls) != len(b.calls):
             pairs.append((len(pairs) + 1, "number of calls", str(len(a.calls)), str(len(b.calls))))

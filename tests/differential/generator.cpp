@@ -56,9 +56,9 @@ Arguments Copy(Random& random, int) {
           random.Pick({"0", "1", "2"})};
 }
 
-Arguments DeleteDirectory(Random& random, int) {
+Arguments DeleteDirectory(Random& random, bool wide) {
   // Never an owner window: the shell's dialogs cannot be answered here.
-  return {PathArgument(random, PathUse::Delete), random.Pick({"0", "1", "1", "-1"}),
+  return {PathArgument(random, wide ? PathUse::DeleteTreeWide : PathUse::Delete), random.Pick({"0", "1", "1", "-1"}),
           random.Pick({"(null)", "(null)", "Title", ""})};
 }
 
@@ -87,7 +87,8 @@ Arguments Open(Random& random, int handles) {
 const Generated kExports[] = {
     KP_BOTH(KP_CopyFile, Copy),
     KP_BOTH(KP_CreateDirectory, [](Random& r, int) { return OnePath(r, PathUse::Create); }),
-    KP_BOTH(KP_DeleteDirectory, DeleteDirectory),
+    {"KP_DeleteDirectoryA", [](Random& r, int) { return DeleteDirectory(r, false); }},
+    {"KP_DeleteDirectoryW", [](Random& r, int) { return DeleteDirectory(r, true); }},
     KP_BOTH(KP_DeleteFile, [](Random& r, int) { return OnePath(r, PathUse::Delete); }),
     KP_BOTH(KP_DirExist, [](Random& r, int) { return OnePath(r, PathUse::Query); }),
     {"KP_EnumerateKnownFoldersW", [](Random& r, int) { return Arguments{r.Chance(10) ? "(null)" : "callback"}; }},
@@ -130,8 +131,11 @@ std::vector<Call> GenerateSequence(uint64_t seed, uint64_t number) {
   std::vector<Call> calls;
   int handles = 0;
   for (std::size_t i = 0; i < kCallsPerSequence; ++i) {
-    const Generated& generated = random.Pick(kExports);
-    Call call{generated.name, generated.arguments(random, handles)};
+    const Generated* generated = &random.Pick(kExports);
+    // The known folders cost Wine a COM apartment each time: fewer of them.
+    while (std::string_view(generated->name) == "KP_EnumerateKnownFoldersW" && random.Chance(75))
+      generated = &random.Pick(kExports);
+    Call call{generated->name, generated->arguments(random, handles)};
     const std::string_view name = call.name;
     if (name.starts_with("KPREG_Open") || name.starts_with("KPREG_Create")) ++handles;
     calls.push_back(std::move(call));

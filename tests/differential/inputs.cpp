@@ -85,7 +85,7 @@ std::string PathArgument(Random& random, PathUse use) {
   const unsigned roll = static_cast<unsigned>(random.Below(100));
   if (roll < 2) return "(null)";
   if (roll < 4) return "";
-  if (roll < 7) return random.Pick({"#201", "#202", "#203", "#999"});
+  if (roll < 7 && use == PathUse::DeleteTreeWide) return random.Pick({"#201", "#202", "#203", "#999"});
   if (roll < 10) {  // the drive itself, in its forms
     if (use == PathUse::CopySource || use == PathUse::CopyTarget || use == PathUse::Export) return "X:\\";
     return random.Pick({"X:\\", "X:", "\\\\?\\X:\\", "\\\\?\\X:", "X:\\.", "X:\\..", "X:\\dir\\..", "x:/"});
@@ -96,6 +96,7 @@ std::string PathArgument(Random& random, PathUse use) {
 
 std::string PathNameArgument(Random& random) {
   const unsigned roll = static_cast<unsigned>(random.Below(100));
+  if (roll < 5) return random.Pick({"#201", "#202", "#999"});
   if (roll < 50) return PathArgument(random, PathUse::Query);
   const char* const kNames[] = {
       "file.txt", "archive.tar.gz", ".hidden", "dir.d\\file", "dir\\", "\\", "a.", ".", "..", "C:", "C:\\",

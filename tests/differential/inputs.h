@@ -8,8 +8,9 @@
 #include "random.h"
 
 // What a path is for: some device names must not reach a copy or an export (reading
-// CON waits for input; COM1 and LPT1 are the host's ports under Wine).
-enum class PathUse { Query, Create, Delete, CopySource, CopyTarget, Export };
+// CON waits for input; COM1 and LPT1 are the host's ports under Wine); only the wide tree
+// deletion takes a string-resource number.
+enum class PathUse { Query, Create, Delete, DeleteTreeWide, CopySource, CopyTarget, Export };
 
 // A path on drive X: (or a string-resource number, an empty text, a null pointer).
 std::string PathArgument(Random& random, PathUse use);

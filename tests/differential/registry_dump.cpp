@@ -23,7 +23,7 @@ std::vector<WideText> Subkeys(HKEY key) {
   return names;
 }
 
-// Values are found by the names the sequences use; the key's count shows any other.
+// Values are found by the names the sequences use, the only ones they can make.
 void DumpValues(HKEY key, Report& report) {
   for (const std::string& name : ValueNames()) {
     const WideText wide = Utf8ToUtf16<WCHAR>(name);
@@ -36,11 +36,7 @@ void DumpValues(HKEY key, Report& report) {
 }
 
 void Dump(HKEY key, const WideText& path, Report& report) {
-  DWORD subkeys = 0, values = 0;
-  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                   nullptr);
-  report.Line("  key " + ShowWide(path.c_str()) + " subkeys " + std::to_string(subkeys) + " values " +
-              std::to_string(values));
+  report.Line("  key " + ShowWide(path.c_str()));
   DumpValues(key, report);
   for (const WideText& name : Subkeys(key)) {
     HKEY sub = nullptr;

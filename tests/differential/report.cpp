@@ -15,7 +15,7 @@ void Escape(std::string& out, uint32_t unit) {
     out += static_cast<char>(unit);
   } else {
     char code[16];
-    std::snprintf(code, sizeof code, "\\u{%X}", static_cast<unsigned>(unit));
+    std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(unit));
     out += code;
   }
 }

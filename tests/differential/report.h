@@ -8,7 +8,7 @@
 
 #include <win32.h>
 
-// Printable ASCII as it is (backslash doubled, quote escaped), anything else \u{XXXX};
+// Printable ASCII as it is (backslash doubled, quote escaped), anything else <U+XXXX>;
 // in quotes.
 std::string ShowWide(const WCHAR* text, std::size_t length);
 std::string ShowWide(const WCHAR* text);  // up to the terminator; (null) for a null pointer
