@@ -9,6 +9,9 @@ import re
 from dataclasses import dataclass, field
 
 HANDLE = re.compile(r"handle:[0-9a-f]+")
+# Exports that change neither the drive nor the registry nor the sequence's handles.
+QUERIES = re.compile(r"(KP_(FileExist|DirExist|IsDirEmpty|GetFile|Remove|EnumerateKnownFolders)"
+                     r"|KPREG_(Load|Connect))\w* ")
 
 
 @dataclass
@@ -96,8 +99,10 @@ def differing_lines(left, right):
 
 
 def differences(layer, wine, rules):
-    """Yields (difference, rule or None) for each sequence's differences; a rule of scope
-    "sequence" excuses the rest of that sequence too."""
+    """Yields (difference, rule or None) for each sequence's differences. A rule of scope
+    "sequence" excuses the rest of that sequence too when the call may have changed the
+    state differently; one of scope "state" whenever it matches a call that is no query,
+    whether or not the outputs differ."""
     for number in sorted(set(layer) | set(wine)):
         a, b = layer.get(number), wine.get(number)
         if a is None or b is None or not a.complete or not b.complete:
@@ -116,6 +121,9 @@ def differences(layer, wine, rules):
                 yield Difference(number, index, title, left, "another call"), None
                 break
             if left == right:
+                # Agreeing output, yet the two systems may have put it in different places.
+                if index and not excused and not QUERIES.match(title):
+                    excused = any(rule.scope == "state" and rule.call.search(title) for rule in rules)
                 continue
             difference = Difference(number, index, title, left, right)
             if excused:
@@ -123,8 +131,16 @@ def differences(layer, wine, rules):
                 continue
             rule = match(rules, difference)
             yield difference, rule
-            if rule and rule.scope == "sequence":
-                excused = True
+            if rule and (rule.scope == "state" or rule.scope == "sequence" and changed_state(difference)):
+                excused = excused or not QUERIES.match(title) and index > 0
+
+
+def changed_state(difference):
+    """Whether the calls may have left different states: not after a query, nor when both
+    gave the same result (a dump entry comes last anyway)."""
+    if difference.index == 0 or QUERIES.match(difference.title):
+        return False
+    return any(line.startswith("result ") for line in (difference.layer + "\n" + difference.wine).split("\n"))
 
 
 def match(rules, difference):

@@ -47,14 +47,14 @@ std::string Relative(Random& random, PathUse use) {
   std::string name;
   if (roll < 40) name = random.Pick(kExisting);
   else if (roll < 70) name = random.Pick(kNew);
-  else if (roll < 78) name = LongPath(random);
-  else if (roll < 84) name = random.Pick(kHarmlessDevices);
-  else if (roll < 90) name = use == PathUse::CopySource || use == PathUse::CopyTarget || use == PathUse::Export
+  else if (roll < 80) name = LongPath(random);
+  else if (roll < 83) name = random.Pick(kHarmlessDevices);
+  else if (roll < 86) name = use == PathUse::CopySource || use == PathUse::CopyTarget || use == PathUse::Export
                                  ? std::string(random.Pick(kHarmlessDevices))
                                  : std::string(random.Pick(kOtherDevices));
   else name = random.Pick(kPatterns);
   if (random.Chance(20)) name = ChangeCase(random, name);
-  if (random.Chance(8)) name = std::string(random.Pick(kExisting)) + "\\" + random.Pick(kHarmlessDevices);
+  if (random.Chance(3)) name = std::string(random.Pick(kExisting)) + "\\" + random.Pick(kHarmlessDevices);
   return name;
 }
 
@@ -107,14 +107,16 @@ std::string PathNameArgument(Random& random) {
 }
 
 std::string SubkeyArgument(Random& random) {
-  const char* const kSubkeys[] = {
-      "(null)", "(null)", "", "sub", "SUB", "sub\\deeper", "Empty", "new", "new\\a\\b", "sub\\\\x", "sub\\",
-      "\\sub", "\xC5\xBFub", "\xC3\x9C" "ber", "\xC3\xBC" "BER", "none\\below",
-      "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m\\n\\o\\p\\q\\r\\s\\t\\u\\v\\w\\x\\y\\z",
+  const char* const kCommon[] = {
+      "(null)", "(null)", "", "sub", "SUB", "sub\\deeper", "Empty", "new", "new\\a\\b", "none\\below",
+      "\xC3\x9C" "ber", "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m\\n\\o\\p\\q\\r\\s\\t\\u\\v\\w\\x\\y\\z",
   };
-  if (random.Chance(3)) return std::string(256, 'k');
-  if (random.Chance(3)) return std::string(255, 'k');
-  return random.Pick(kSubkeys);
+  // Rarer: names that some systems read otherwise, at the length limit and beyond it.
+  const char* const kOdd[] = {"sub\\\\x", "sub\\", "\\sub", "\xC5\xBFub", "\xC3\xBC" "BER"};
+  const unsigned roll = static_cast<unsigned>(random.Below(100));
+  if (roll < 2) return std::string(256 - roll, 'k');
+  if (roll < 14) return random.Pick(kOdd);
+  return random.Pick(kCommon);
 }
 
 const std::vector<std::string>& ValueNames() {

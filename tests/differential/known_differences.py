@@ -2,9 +2,8 @@
 
 Each row of the table is one rule: regular expressions (Python syntax, searched, empty
 for any) on the call or dump entry, on the layer's lines and on Wine's lines of a
-difference; its scope ("call": only that call or entry, "sequence": also what follows in
-the sequence, for a difference that changes the state); the side that follows Windows
-and why the difference stays.
+difference; its scope (call, sequence or state, as known_differences.md explains); the
+side that follows Windows and why the difference stays.
 """
 import re
 from dataclasses import dataclass
@@ -54,8 +53,8 @@ def load(path):
             if header != COLUMNS:
                 raise ValueError("%s: a table with columns %s, not %s" % (path, COLUMNS, header))
             row = dict(zip(header, cells))
-            if row["scope"] not in ("call", "sequence"):
-                raise ValueError("%s: rule %s: scope is call or sequence" % (path, row["id"]))
+            if row["scope"] not in ("call", "sequence", "state"):
+                raise ValueError("%s: rule %s: scope is call, sequence or state" % (path, row["id"]))
             rules.append(Rule(row["id"], re.compile(row["call"]), re.compile(row["layer"]),
                               re.compile(row["wine"]), row["scope"]))
     return rules

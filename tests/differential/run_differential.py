@@ -117,12 +117,16 @@ def main():
     hits = collections.Counter()
     calls = sum(len(s.calls) for s in layer.values())
     unknown = []
+    cut_short = set()  # sequences whose end a difference of scope "sequence" excused
     for difference, rule in compare.differences(layer, windows, rules):
         if rule is None:
             unknown.append(difference)
         else:
             hits[rule if rule == "after" else rule.id] += 1
-    print("%d sequences, %d calls; known differences:" % (len(layer), calls))
+            if rule == "after" or rule.scope == "sequence":
+                cut_short.add(difference.sequence)
+    print("%d sequences, %d calls, %d of the sequences compared to the end; known differences:" % (
+        len(layer), calls, len(layer) - len(cut_short)))
     for rule in rules:
         print("  %-28s %d" % (rule.id, hits[rule.id]))
     print("  %-28s %d" % ("(after a sequence rule)", hits["after"]))
