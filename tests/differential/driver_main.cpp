@@ -15,7 +15,10 @@
 #include "state_dump.h"
 #include "utf8.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <w32layer/control.h>
 #endif
 
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kp_differential SEED FIRST COUNT KEY\n");
     return 2;
   }
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // the same bytes as on Linux: no CR before LF
+#endif
   try {
     InstallStrings();
     const uint64_t seed = std::stoull(argv[1]), first = std::stoull(argv[2]), count = std::stoull(argv[3]);

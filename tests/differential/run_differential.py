@@ -1,8 +1,8 @@
 """Runs the differential driver of both builds on the same sequences and compares them.
 
-  run_differential.py --linux DRIVER --windows DRIVER --wine LOADER --prefix PREFIX
-                      --work DIR --known known_differences.md --defs A.def B.def
-                      [--seed S] [--count N] [--batch B]
+  run_differential.py --linux DRIVER --windows DRIVER --wine 'env|VAR=VALUE|...|LOADER'
+                      --prefix PREFIX --work DIR --known known_differences.md
+                      --defs A.def B.def [--seed S] [--count N] [--batch B]
 
 The Linux driver runs on the layer with drive X: in a scratch directory of its own; the
 Windows driver runs under Wine, a process per batch of sequences, with X: a link of the
@@ -57,15 +57,16 @@ def run_wine(args, key):
     if os.path.lexists(link):
         os.remove(link)
     os.symlink(drive, link)
-    env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               HOME=os.path.join(args.prefix, "home"), LC_ALL="C.UTF-8")
+    # The build's emulator command (env and Wine's settings), its parts separated by "|".
+    wine = args.wine.split("|")
+    env = dict(os.environ, LC_ALL="C.UTF-8")
     output = os.path.join(root, "output.txt")
     statuses = []
     with open(output, "wb"):
         pass
     for first, count in batches(args.count, args.batch):
         part = "%s.%d" % (output, first)
-        statuses.append(run([args.wine, args.windows, str(args.seed), str(first), str(count), key], env, part,
+        statuses.append(run(wine + [args.windows, str(args.seed), str(first), str(count), key], env, part,
                             output + ".log"))
         with open(output, "ab") as whole, open(part, "rb") as piece:
             whole.write(piece.read())

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "text.h"
+
 #include <map>
 #include <stdexcept>
 
@@ -41,8 +43,10 @@ void RunCall(int index, const Call& call, Session& session, Report& report) {
       for (const Export& entry : family) table[entry.name] = entry.run;
     return table;
   }();
+  // Arguments as the export gets them: a narrow form's texts in Latin-1, '?' for the rest.
+  const bool narrow = call.name.back() == 'A';
   std::string line = "#" + std::to_string(index) + " " + call.name;
-  for (const std::string& arg : call.args) line += " " + ShowUtf8(arg);
+  for (const std::string& arg : call.args) line += " " + (narrow ? ShowNarrow(ToNarrow(arg).c_str()) : ShowUtf8(arg));
   report.Line(line);
   const auto runner = runners.find(call.name);
   if (runner == runners.end()) throw std::invalid_argument("no runner for " + call.name);
