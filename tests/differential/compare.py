@@ -104,8 +104,8 @@ def differing_lines(left, right):
 def differences(layer, wine, rules):
     """Yields (difference, rule or None) for each sequence's differences. A rule of scope
     "sequence" excuses the rest of that sequence too when the call may have changed the
-    state differently; one of scope "state" whenever it matches a call that is no query,
-    whether or not the outputs differ."""
+    state differently; one of scope "state" also when the outputs agree and match it
+    (the same result, put in different places), which is yielded with equal sides."""
     for number in sorted(set(layer) | set(wine)):
         a, b = layer.get(number), wine.get(number)
         if a is None or b is None or not a.complete or not b.complete:
@@ -113,29 +113,39 @@ def differences(layer, wine, rules):
                              "complete" if b and b.complete else "missing or cut"), None
             continue
         excused = False
-        pairs = [(i + 1, x.title) + (differing_lines(x.lines, y.lines) if y.title == x.title else ("", None))
-                 for i, (x, y) in enumerate(zip(a.calls, b.calls))]
-        if len(a.calls) != len(b.calls):
-            pairs.append((len(pairs) + 1, "number of calls", str(len(a.calls)), str(len(b.calls))))
-        for title in sorted(set(a.dumps) | set(b.dumps)):
-            pairs.append((0, title, a.dumps.get(title, "(absent)"), b.dumps.get(title, "(absent)")))
-        for index, title, left, right in pairs:
-            if right is None:
-                yield Difference(number, index, title, left, "another call"), None
+        for difference, output in entries(number, a, b):
+            if difference.wine is None:
+                yield Difference(number, difference.index, difference.title, "", "another call"), None
                 break
-            if left == right:
-                # Agreeing output, yet the two systems may have put it in different places.
-                if index and not excused and not QUERIES.match(title):
-                    excused = any(rule.scope == "state" and rule.call.search(title) for rule in rules)
+            if difference.layer == difference.wine:
+                if not excused and not QUERIES.match(difference.title):
+                    agreed = Difference(number, difference.index, difference.title, output, output)
+                    armed = [rule for rule in rules if rule.scope == "state" and rule.matches(agreed)]
+                    if armed:
+                        excused = True
+                        yield agreed, armed[0]
                 continue
-            difference = Difference(number, index, title, left, right)
             if excused:
                 yield difference, "after"
                 continue
             rule = match(rules, difference)
             yield difference, rule
-            if rule and (rule.scope == "state" or rule.scope == "sequence" and changed_state(difference)):
-                excused = excused or not QUERIES.match(title) and index > 0
+            if rule and rule.scope in ("sequence", "state") and changed_state(difference):
+                excused = True
+
+
+def entries(number, a, b):
+    """(difference, the call's whole output) for each call, then each dump entry; a
+    difference of equal texts where the outputs agree, of None where the calls do."""
+    for i, (x, y) in enumerate(zip(a.calls, b.calls)):
+        if y.title != x.title:
+            yield Difference(number, i + 1, x.title, "", None), ""
+            return
+        yield Difference(number, i + 1, x.title, *differing_lines(x.lines, y.lines)), "\n".join(x.lines)
+    if len(a.calls) != len(b.calls):
+        yield Difference(number, len(a.calls) + 1, "number of calls", str(len(a.calls)), str(len(b.calls))), ""
+    for title in sorted(set(a.dumps) | set(b.dumps)):
+        yield Difference(number, 0, title, a.dumps.get(title, "(absent)"), b.dumps.get(title, "(absent)")), ""
 
 
 def changed_state(difference):

@@ -90,6 +90,12 @@ std::string PathArgument(Random& random, PathUse use) {
     if (use == PathUse::CopySource || use == PathUse::CopyTarget || use == PathUse::Export) return "X:\\";
     return random.Pick({"X:\\", "X:", "\\\\?\\X:\\", "\\\\?\\X:", "X:\\.", "X:\\..", "X:\\dir\\..", "x:/"});
   }
+  // Plain paths to what is there or may be made, so that calls also succeed and change
+  // the state; the rest with the odd forms.
+  if (roll < 45) {
+    const std::string prefix = random.Pick({"X:\\", "\\\\?\\X:\\"});
+    return prefix + (random.Chance(60) ? random.Pick(kExisting) : random.Pick(kNew));
+  }
   const std::string prefix = random.Pick(kPrefixes);
   return prefix + Decorate(random, Relative(random, use), IsLongForm(prefix));
 }
