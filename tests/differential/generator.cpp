@@ -17,7 +17,7 @@ struct Generated {
 std::string KeyArgument(Random& random, int handles) {
   const unsigned roll = static_cast<unsigned>(random.Below(100));
   if (roll < 3) return "(null)";
-  if (roll < 20 && handles > 0) return "$" + std::to_string(1 + random.Below(static_cast<std::size_t>(handles)));
+  if (roll < 20 && handles > 0) return std::string("$").append(std::to_string(1 + random.Below(static_cast<std::size_t>(handles))));
   return "K";
 }
 

@@ -66,7 +66,7 @@ std::string Decorate(Random& random, std::string name, bool long_form) {
     // A "." or ".." part that stays inside the drive however the system reads it.
     const std::size_t cut = name.find('\\');
     if (cut != std::string::npos) name.insert(cut, random.Chance(50) ? "\\." : "\\sub\\..");
-    else if (!long_form) name = (random.Chance(50) ? ".\\" : "..\\") + name;
+    else if (!long_form) name.insert(0, random.Chance(50) ? ".\\" : "..\\");
   }
   if (random.Chance(6)) {
     for (char& c : name)
@@ -74,7 +74,7 @@ std::string Decorate(Random& random, std::string name, bool long_form) {
   }
   if (random.Chance(4)) {
     const std::size_t cut = name.find('\\');
-    if (cut != std::string::npos) name.insert(cut, "\\");
+    if (cut != std::string::npos) name.insert(cut, 1, '\\');
   }
   return name;
 }

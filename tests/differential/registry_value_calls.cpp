@@ -17,6 +17,11 @@ template <class Ch>
 struct Target {
   Target(const Call& call, const Session& session)
       : key(session.Key(call.args[0])), subkey(session.Text(call.args[1])), value(session.Text(call.args[2])) {}
+  // The export called on this target with the arguments that follow the value name.
+  template <class Result, class... Rest, class... Given>
+  Result Pass(Result (*export_)(HKEY, const Ch*, const Ch*, Rest...), Given... given) const {
+    return export_(key, subkey.get(), value.get(), given...);
+  }
   HKEY key;
   TextArgument<Ch> subkey, value;
 };
@@ -42,7 +47,7 @@ void LoadBinary(const Call& call, Session& session, Report& report,
   Target<Ch> target(call, session);
   const DWORD capacity = static_cast<DWORD>(std::stoul(call.args[3]));
   std::vector<BYTE> buffer(capacity + 1, 0xCC);
-  Observe(report, [&] { return export_(target.key, target.subkey.get(), target.value.get(), buffer.data(), capacity); });
+  Observe(report, [&] { return target.Pass(export_, buffer.data(), capacity); });
   report.Field("buffer", ShowBytes(buffer.data(), buffer.size()));
 }
 
@@ -52,7 +57,7 @@ void LoadNewBinary(const Call& call, Session& session, Report& report,
   Target<Ch> target(call, session);
   BYTE* data = nullptr;
   DWORD size = kPreset;
-  Observe(report, [&] { return export_(target.key, target.subkey.get(), target.value.get(), &data, &size); });
+  Observe(report, [&] { return target.Pass(export_, &data, &size); });
   report.Field("size", size);
   if (data) {
     report.Field("data", ShowBytes(data, size));
@@ -68,7 +73,7 @@ void LoadNewString(const Call& call, Session& session, Report& report,
   DWORD length = kPreset;
   const bool with_length = call.args[3] != "(null)";
   Observe(report, [&] {
-    return export_(target.key, target.subkey.get(), target.value.get(), &text, with_length ? &length : nullptr);
+    return target.Pass(export_, &text, with_length ? &length : nullptr);
   });
   if (with_length) report.Field("length", length);
   if (!text) return;
@@ -88,7 +93,7 @@ void LoadNumber(const Call& call, Session& session, Report& report,
                 unsigned char (*export_)(HKEY, const Ch*, const Ch*, DWORD*)) {
   Target<Ch> target(call, session);
   DWORD number = kPreset;
-  Observe(report, [&] { return export_(target.key, target.subkey.get(), target.value.get(), &number); });
+  Observe(report, [&] { return target.Pass(export_, &number); });
   report.Field("number", number);
 }
 
@@ -98,7 +103,7 @@ void LoadString(const Call& call, Session& session, Report& report,
   Target<Ch> target(call, session);
   const DWORD capacity = static_cast<DWORD>(std::stoul(call.args[3]));
   std::vector<Ch> buffer(capacity + 1, static_cast<Ch>('*'));
-  Observe(report, [&] { return export_(target.key, target.subkey.get(), target.value.get(), buffer.data(), capacity); });
+  Observe(report, [&] { return target.Pass(export_, buffer.data(), capacity); });
   ShowBlock(report, buffer.data(), capacity + 1);
 }
 
@@ -109,7 +114,7 @@ void SaveBinary(const Call& call, Session& session, Report& report,
   const std::vector<BYTE> bytes = Bytes(call.args[3]);
   const BYTE* data = call.args[3] == "(null)" ? nullptr : bytes.data();
   Observe(report, [&] {
-    return export_(target.key, target.subkey.get(), target.value.get(), data, static_cast<DWORD>(bytes.size()));
+    return target.Pass(export_, data, static_cast<DWORD>(bytes.size()));
   });
 }
 
@@ -118,7 +123,7 @@ void SaveText(const Call& call, Session& session, Report& report,
               unsigned char (*export_)(HKEY, const Ch*, const Ch*, const Ch*)) {
   Target<Ch> target(call, session);
   TextArgument<Ch> text(session.Text(call.args[3]));
-  Observe(report, [&] { return export_(target.key, target.subkey.get(), target.value.get(), text.get()); });
+  Observe(report, [&] { return target.Pass(export_, text.get()); });
 }
 
 // "a|b|": the texts, each closed by its zero, and the empty text that ends the list.
@@ -130,7 +135,7 @@ void SaveList(const Call& call, Session& session, Report& report) {
     if (unit == '|') unit = 0;
   units.push_back(0);
   const WCHAR* data = list.get() ? units.c_str() : nullptr;
-  Observe(report, [&] { return KPREG_SaveMultiStringW(target.key, target.subkey.get(), target.value.get(), data); });
+  Observe(report, [&] { return target.Pass(KPREG_SaveMultiStringW, data); });
 }
 
 template <class Ch>
@@ -138,7 +143,7 @@ void SaveNumber(const Call& call, Session& session, Report& report,
                 unsigned char (*export_)(HKEY, const Ch*, const Ch*, DWORD)) {
   Target<Ch> target(call, session);
   const DWORD number = static_cast<DWORD>(std::stoul(call.args[3]));
-  Observe(report, [&] { return export_(target.key, target.subkey.get(), target.value.get(), number); });
+  Observe(report, [&] { return target.Pass(export_, number); });
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ void RunCall(int index, const Call& call, Session& session, Report& report) {
   }();
   // Arguments as the export gets them: a narrow form's texts in Latin-1, '?' for the rest.
   const bool narrow = call.name.back() == 'A';
-  std::string line = "#" + std::to_string(index) + " " + call.name;
-  for (const std::string& arg : call.args) line += " " + (narrow ? ShowNarrow(ToNarrow(arg).c_str()) : ShowUtf8(arg));
+  std::string line = std::string("#").append(std::to_string(index)).append(" ").append(call.name);
+  for (const std::string& arg : call.args)
+    line.append(" ").append(narrow ? ShowNarrow(ToNarrow(arg).c_str()) : ShowUtf8(arg));
   report.Line(line);
   const auto runner = runners.find(call.name);
   if (runner == runners.end()) throw std::invalid_argument("no runner for " + call.name);
