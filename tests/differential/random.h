@@ -1,5 +1,5 @@
 // A small generator of pseudo-random numbers with the same sequence on every build and
-// compiler (the standard distributions are not specified exactly, so none is used).
+// compiler (the standard distributions may differ between libraries, so none is used).
 #pragma once
 
 #include <cstddef>

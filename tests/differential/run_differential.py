@@ -131,12 +131,17 @@ def main():
     for rule in rules:
         print("  %-28s %d" % (rule.id, hits[rule.id]))
     print("  %-28s %d" % ("(after a sequence rule)", hits["after"]))
-    for difference in unknown[:40]:
-        print("\nunknown difference, sequence %d call %d: %s\n  layer: %s\n  wine:  %s" % (
-            difference.sequence, difference.index, difference.title, difference.layer.replace("\n", "\n         "),
-            difference.wine.replace("\n", "\n         ")))
+    report = ["unknown difference, sequence %d call %d: %s\n  layer: %s\n  wine:  %s" % (
+        d.sequence, d.index, d.title, d.layer.replace("\n", "\n         "), d.wine.replace("\n", "\n         "))
+        for d in unknown]
+    for text in report[:40]:
+        print("\n" + text)
     if unknown:
-        failures.append("%d differences not in %s" % (len(unknown), args.known))
+        listing = os.path.join(args.work, "unknown_differences.txt")
+        with open(listing, "w", encoding="utf-8") as out:
+            out.write("\n\n".join(report) + "\n")
+        failures.append("%d differences not in %s (all in %s; outputs: %s, %s)" % (
+            len(unknown), args.known, listing, linux_output, wine_output))
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0
