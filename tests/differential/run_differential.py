@@ -112,6 +112,9 @@ def main():
     failures = []
     if linux_status or wine_status:
         failures.append("a driver failed (see %s.log and %s.log)" % (linux_output, wine_output))
+    complete = [n for n in range(args.count) if n in layer and layer[n].complete and n in windows and windows[n].complete]
+    if len(complete) != args.count:
+        failures.append("%d of %d sequences ran to the end on both builds" % (len(complete), args.count))
     missing = set(def_exports(args.defs)) - {c.title.split(" ", 1)[0] for s in layer.values() for c in s.calls}
     if missing:
         failures.append("no sequence calls %s" % ", ".join(sorted(missing)))
