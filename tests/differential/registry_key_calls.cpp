@@ -35,7 +35,8 @@ void Connect(const Call& call, Session& session, Report& report, HKEY (*export_)
 template <class Ch>
 void Open(const Call& call, Session& session, Report& report, HKEY (*export_)(HKEY, const Ch*, REGSAM)) {
   auto subkey = Text<Ch>(session, call.args[1]);
-  session.Keep(Observe(report, [&] { return export_(session.Key(call.args[0]), subkey.get(), Access(call.args[2])); }));
+  const REGSAM access = Access(call.args[2]);
+  session.Keep(Observe(report, [&] { return export_(session.Key(call.args[0]), subkey.get(), access); }), access);
 }
 
 template <class Ch>

@@ -22,15 +22,21 @@ class Session {
   HKEY Key(const std::string& arg) const;
   // A key argument that the call closed: later uses pass NULL.
   void Forget(const std::string& arg);
-  // The handle of an open or create, for "$N".
-  void Keep(HKEY handle) { handles_.push_back(handle); }
+  // The handle of an open or create, for "$N", and the access it was asked for.
+  void Keep(HKEY handle, REGSAM access) { handles_.push_back({handle, access}); }
+  // An argument as printed: "$N" with the access of its handle ("$1:131097").
+  std::string Shown(const std::string& arg) const;
   // A text argument with "<key>" put in.
   std::string Text(const std::string& arg) const;
 
  private:
   std::string key_path_;
   HKEY test_key_;
-  std::vector<HKEY> handles_;
+  struct Kept {
+    HKEY handle;
+    REGSAM access;
+  };
+  std::vector<Kept> handles_;
 };
 
 // The value left in the thread's last error before each call.
