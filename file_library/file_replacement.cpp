@@ -41,7 +41,10 @@ BOOL CopyThenReplace(LPCWSTR from, LPCWSTR to) {
     if (!copied && GetLastError() == ERROR_FILE_EXISTS) continue;
     if (copied && MoveFileExW(beside.c_str(), to, MOVEFILE_REPLACE_EXISTING)) return copied;
     const DWORD error = GetLastError();
-    DeleteFileW(beside.c_str());  // a part-written or unplaced copy is ours to remove
+    // A part-written or unplaced copy is ours to remove; a copy of a read-only file is
+    // read-only itself, which would keep it.
+    SetFileAttributesW(beside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(beside.c_str());
     SetLastError(error);
     return FALSE;
   }

@@ -221,6 +221,19 @@ TEST_F(FileOperations, ValuesBelow0x10000AreNoTextAndAreNotRead) {
   EXPECT_TRUE(box.IsDirectory(box.Path("dir")));
 }
 
+// A copy of a read-only file is read-only too: when it cannot be put in place, it must
+// still go.
+TEST_F(FileOperations, ACopyThatCannotBePlacedLeavesNothingBesideAlsoOfAReadOnlyFile) {
+  box.MakeDirectory(box.Path("folder"));
+  const WideString source = box.Path("folder\\locked.txt");
+  box.WriteFile(source, "locked");
+  box.SetReadOnly(source, true);
+  // A name the system refuses: the copy beside it is made, the rename then fails.
+  EXPECT_EQ(KP_CopyFileW(source.c_str(), box.Path("folder\\?").c_str(), 0), 0);
+  EXPECT_EQ(EntriesIn(box.Path("folder")), 1) << "a copy of its own is left beside the target";
+  box.SetReadOnly(source, false);
+}
+
 // A copy onto an existing file that runs out of space part-way leaves the old file as it
 // was, and nothing of its own beside it. Under Wine on N:, a drive of 1 MiB; on the layer
 // the second 64 KiB of the copy meet a full disk.
