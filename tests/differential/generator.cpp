@@ -76,6 +76,14 @@ Arguments Delete(Random& random, int handles) {
   return args;
 }
 
+// Key, sub-key, an index around the few entries a key holds, and a capacity or a size query.
+Arguments Listing(Random& random, int handles) {
+  Arguments args = KeyAndSubkey(random, handles);
+  args.push_back(random.Pick({"0", "0", "1", "2", "5", "4294967295"}));
+  args.push_back(random.Chance(20) ? "(null)" : CapacityArgument(random));
+  return args;
+}
+
 Arguments Open(Random& random, int handles) {
   Arguments args = KeyAndSubkey(random, handles);
   args.push_back(AccessArgument(random));
@@ -105,6 +113,9 @@ const Generated kExports[] = {
     KP_BOTH(KPREG_Create, Open),
     KP_BOTH(KPREG_DeleteSubKeys, [](Random& r, int handles) { return Arguments{KeyArgument(r, handles)}; }),
     KP_BOTH(KPREG_DeletelKey, Delete),
+    KP_BOTH(KPREG_DeleteKeyIfEmpty, KeyAndSubkey),
+    KP_BOTH(KPREG_EnumSubKey, Listing),
+    KP_BOTH(KPREG_EnumValue, Listing),
     KP_BOTH(KPREG_ExportKey, [](Random& r, int handles) {
       return Arguments{KeyArgument(r, handles), PathArgument(r, PathUse::Export)};
     }),
@@ -112,13 +123,16 @@ const Generated kExports[] = {
     KP_BOTH(KPREG_LoadNewBinary, Value([](Random&) { return std::string("size"); })),
     KP_BOTH(KPREG_LoadNewString, Value([](Random& r) { return std::string(r.Chance(30) ? "(null)" : "length"); })),
     KP_BOTH(KPREG_LoadNumber, Value([](Random&) { return std::string("number"); })),
+    KP_BOTH(KPREG_LoadQword, Value([](Random&) { return std::string("number"); })),
     KP_BOTH(KPREG_LoadString, Value(CapacityArgument)),
     KP_BOTH(KPREG_Open, Open),
+    KP_BOTH(KPREG_QueryValue, ValueArguments),
     KP_BOTH(KPREG_SaveBinary, Value(BinaryArgument)),
     KP_BOTH(KPREG_SaveExpandedString, Value(TextDataArgument)),
     {"KPREG_SaveMultiStringA", Value(TextDataArgument)},
     {"KPREG_SaveMultiStringW", Value(MultiStringArgument)},
     KP_BOTH(KPREG_SaveNumber, Value(NumberDataArgument)),
+    KP_BOTH(KPREG_SaveQword, Value([](Random& r) { return std::string(r.Pick({"0", "1", "4294967296", "18446744073709551615"})); })),
     KP_BOTH(KPREG_SaveString, Value(TextDataArgument)),
 };
 

@@ -45,7 +45,7 @@ std::string Session::Text(const std::string& arg) const {
 void RunCall(int index, const Call& call, Session& session, Report& report) {
   static const std::map<std::string, Runner> runners = [] {
     std::map<std::string, Runner> table;
-    for (const auto& family : {FileExports(), RegistryKeyExports(), RegistryValueExports()})
+    for (const auto& family : {FileExports(), RegistryKeyExports(), RegistryValueExports(), RegistryListingExports()})
       for (const Export& entry : family) table[entry.name] = entry.run;
     return table;
   }();

@@ -65,6 +65,7 @@ struct Export {
 std::vector<Export> FileExports();
 std::vector<Export> RegistryKeyExports();
 std::vector<Export> RegistryValueExports();
+std::vector<Export> RegistryListingExports();
 
 void RunCall(int index, const Call& call, Session& session, Report& report);
 
