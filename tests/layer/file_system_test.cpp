@@ -258,7 +258,9 @@ TEST_F(FileSystemTest, CopyFile) {
   const auto written = fs::last_write_time(Host("a.txt")) - std::chrono::hours(24);
   fs::last_write_time(Host("a.txt"), written);
 
+  SetLastError(ERROR_FILE_EXISTS);
   ASSERT_TRUE(CopyFileW(u"C:\\a.txt", u"C:\\dir\\new.txt", TRUE));
+  EXPECT_EQ(GetLastError(), 0u) << "a copy leaves the last error 0, as on Windows";
   EXPECT_EQ(Read("dir/new.txt"), "first");
   EXPECT_EQ(fs::last_write_time(Host("dir/new.txt")), written);
   EXPECT_EQ(ErrorOf(CopyFileW(u"C:\\a.txt", u"C:\\b.txt", TRUE)), ERROR_FILE_EXISTS);

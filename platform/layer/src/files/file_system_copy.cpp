@@ -95,5 +95,6 @@ extern "C" BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, 
   if (auto fault = Enter("CopyFileW", existingFileName, newFileName, failIfExists)) return FailWith(*fault);
   if (DWORD error = Guarded([&] { return Copy(existingFileName, newFileName, failIfExists != 0); }))
     return FailWith(error);
+  SetLastError(ERROR_SUCCESS);  // as Windows leaves it after a copy
   return TRUE;
 }
