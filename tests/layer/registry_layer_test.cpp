@@ -124,6 +124,14 @@ TEST_F(RegistryLayerTest, CreateMakesMissingParentsAndOpenFindsKeysWithoutCase) 
   EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Vendor\\Other", missing), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Nowhere\\App", missing), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(missing.get(), nullptr);
+  // Case beyond ASCII by the simple upper-case table: U+00E4 finds U+00C4, but U+0131
+  // (dotless i) and U+017F (long s) are no I and S.
+  Key umlaut, upper, plain, dotless, long_s;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\\u00E4", umlaut), 0);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, u"SOFTWARE\\\u00C4", upper), 0);
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\I", plain), 0);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\\u0131", dotless), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\\u017F", long_s), ERROR_FILE_NOT_FOUND);
   // As Windows: a failed open leaves no old handle in the result, trailing backslashes
   // are ignored however many, and a creation without a result is a bad key.
   HKEY stale = reinterpret_cast<HKEY>(uintptr_t{0x1234});

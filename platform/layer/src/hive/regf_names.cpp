@@ -1,10 +1,12 @@
 #include "regf_names.h"
 
-#include "internal.h"
+#include "ordinal_case.h"
 
 namespace w32layer::regf::detail {
 
-char16_t Upcase(char16_t unit) { return ::w32layer::detail::UpperCase(unit); }
+// Key and value names compare, order and hash by the simple upper-case table that the
+// system's registry uses, as file names do: no non-ASCII unit folds to an ASCII one.
+char16_t Upcase(char16_t unit) { return ::w32layer::detail::OrdinalUpperCase(unit); }
 
 bool IsCompressible(std::u16string_view name) {
   for (char16_t unit : name)

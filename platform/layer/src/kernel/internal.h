@@ -34,7 +34,7 @@ void Adjust(Resource resource, long delta);
 HMODULE MainModule();
 HMODULE NtdllModule();
 
-// The linguistic case mapping of LCMapStringEx and the hive's name hashes; file names
+// The linguistic case mapping of LCMapStringEx; file, key and value names
 // and ordinal comparisons use OrdinalUpperCase (ordinal_case.h).
 char16_t UpperCase(char16_t unit);
 char16_t LowerCase(char16_t unit);
