@@ -309,6 +309,13 @@ LONG ResolveKey(HKEY key, OpenKey& out) {
 }
 
 LONG ResolveKeyFor(HKEY key, REGSAM needed, OpenKey& out) {
+  // A handle's rights are checked when the system takes the handle, before it looks at
+  // the key: one without the right gets 5 also for a key deleted meanwhile.
+  if (!RootIndexOf(key)) {
+    const auto& handles = State().handles;
+    const auto it = handles.find(reinterpret_cast<ULONG_PTR>(key));
+    if (it != handles.end() && (it->second.access & needed) != needed) return ERROR_ACCESS_DENIED;
+  }
   if (LONG error = ResolveKey(key, out)) return error;
   return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
