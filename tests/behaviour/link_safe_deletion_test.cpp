@@ -199,3 +199,13 @@ TEST_F(LinkSafeDeletion, AFileLinkIsDeletedAsALinkOrNotAtAll) {
   EXPECT_EQ(KP_DeleteFileW(W("M:\\out").c_str()), 0);
   EXPECT_TRUE(drive.Exists(W("M:\\out")));
 }
+
+// A copy onto a file link replaces the link; what the link leads to is never written.
+TEST_F(LinkSafeDeletion, ACopyOntoAFileLinkNeverWritesItsTarget) {
+  Make(kCases[0]);
+  drive.WriteFile(W("M:\\p\\new.txt"), "new");
+  drive.MakeHostLink("p/flink", "../out/secret.txt");
+  EXPECT_NE(KP_CopyFileW(W("M:\\p\\new.txt").c_str(), W("M:\\p\\flink").c_str(), 0), 0);
+  EXPECT_EQ(drive.ReadFile(W("M:\\p\\flink")), "new");
+  EXPECT_EQ(drive.ReadFile(W("M:\\out\\secret.txt")), "data") << "written through the link";
+}

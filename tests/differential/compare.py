@@ -9,7 +9,7 @@ import re
 from dataclasses import dataclass, field
 
 HANDLE = re.compile(r"handle:[0-9a-f]+")
-TEMPORARY = re.compile(r"~kp[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\.tmp")
+TEMPORARY = re.compile(r"~kp(reg)?-[0-9]+-[0-9]+-[0-9]+\.tmp")
 # Exports that change neither the drive nor the registry nor the sequence's handles.
 QUERIES = re.compile(r"(KP_(FileExist|DirExist|IsDirEmpty|GetFile|Remove|EnumerateKnownFolders)"
                      r"|KPREG_(Load|Connect))\w* ")
