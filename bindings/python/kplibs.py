@@ -52,7 +52,7 @@ from ctypes import (CFUNCTYPE, POINTER, Structure, byref, c_int, c_long, c_ubyte
                     c_uint64, c_void_p)
 from typing import Callable, Iterable, List, Optional, Tuple, Union
 
-__all__ = ["load", "KPError", "Key", "Libraries", "FileLibrary", "RegistryLibrary",
+__all__ = ["load", "find_directory", "KPError", "Key", "Libraries", "FileLibrary", "RegistryLibrary",
            "FILE_EXPORTS", "REGISTRY_EXPORTS",
            "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
            "HKEY_CURRENT_CONFIG", "KEY_READ", "KEY_WRITE", "KEY_ALL_ACCESS", "DELETE"]
