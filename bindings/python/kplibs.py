@@ -242,16 +242,12 @@ class _Raw:
 # ---- Arguments ----
 
 def _unsigned(number: int, bits: int, what: str) -> int:
-    """The int itself when it fits an unsigned C integer of `bits` bits."""
-    number = _int(number, what)
-    if not 0 <= number < 1 << bits:
-        raise ValueError(f"{what} must be in 0..2**{bits}-1, not {number}")
-    return number
-
-
-def _int(number, what: str) -> int:
+    """The int itself when it fits an unsigned C integer of `bits` bits: ctypes would
+    silently keep only the low bits."""
     if not isinstance(number, int):
         raise TypeError(f"{what} must be an int, not {type(number).__name__}")
+    if not 0 <= number < 1 << bits:
+        raise ValueError(f"{what} must be in 0..2**{bits}-1, not {number}")
     return int(number)
 
 
@@ -324,7 +320,6 @@ def _read_sized(name: str, measure: Callable[[], Optional[int]],
         if retried or (grown is not None and grown <= units):
             raise KPError(code, name)
         units = grown
-    return None
 
 
 # ---- Calls and their last error ----
@@ -416,7 +411,6 @@ class FileLibrary(_Library):
 
     def _get_part(self, name: str, path: PathArg) -> str:
         text = wide(_path(path))
-        function = getattr(self.raw, name)
 
         def measure():
             length = c_uint64(0)
@@ -425,7 +419,7 @@ class FileLibrary(_Library):
 
         def fetch(units):
             buffer = _text_buffer(units)
-            ok, code = self._last_error.call(function, text, buffer, byref(c_uint64(units)))
+            ok, code = self._call(name, text, buffer, byref(c_uint64(units)))
             return ok, read_wide(ctypes.addressof(buffer)), code
 
         return _read_sized(name, measure, fetch)
