@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import unittest
 
 LIBDIR, BINDINGDIR = map(os.path.abspath, sys.argv[1:3])
@@ -112,6 +113,29 @@ class Errors(RegistryCase):
                 self.assertEqual((error.winerror, error.errno, error.function), (winerror, error_number, function))
         self.assertEqual(str(kplibs.KPError(2, "KPREG_OpenW")),
                          "[WinError 2] The system cannot find the file specified: KPREG_OpenW")
+
+    def test_each_thread_gets_its_own_calls_error(self):
+        f = LIBS.files
+        f.create_directory(r"C:\err")
+        with open(host(r"C:\err\file.txt"), "w"):
+            pass
+        calls = {2: lambda: f.delete_file(r"C:\err\missing.txt"),
+                 80: lambda: f.copy_file(r"C:\err\file.txt", r"C:\err\file.txt", True)}
+        seen = {code: set() for code in calls}
+
+        def fail_often(code):
+            for _ in range(300):
+                try:
+                    calls[code]()
+                except kplibs.KPError as error:
+                    seen[code].add(error.winerror)
+
+        threads = [threading.Thread(target=fail_often, args=(code,)) for code in calls]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(seen, {code: {code} for code in calls})
 
     def test_an_earlier_error_is_never_reported_as_the_reason(self):
         LIBS.layer.SetLastError(1234)
