@@ -85,15 +85,17 @@ class Files(unittest.TestCase):
 class Errors(RegistryCase):
     """A failure raises KPError, an OSError with the thread's last error of the call."""
 
+    def setUp(self):
+        LIBS.files.create_directory(r"C:\err")
+        with open(host(r"C:\err\file.txt"), "w"):
+            pass
+
     def tearDown(self):
         shutil.rmtree(host(r"C:\err"), ignore_errors=True)
         super().tearDown()
 
     def test_codes_errno_and_function(self):
         f, r = LIBS.files, LIBS.registry
-        f.create_directory(r"C:\err")
-        with open(host(r"C:\err\file.txt"), "w"):
-            pass
         r.save_string(HKCU, KEY, "text", "x")
         f.copy_file(r"C:\err\file.txt", r"C:\err\copy.txt")
         r.export_key(HKCU, r"C:\err\hive")
@@ -116,9 +118,6 @@ class Errors(RegistryCase):
 
     def test_each_thread_gets_its_own_calls_error(self):
         f = LIBS.files
-        f.create_directory(r"C:\err")
-        with open(host(r"C:\err\file.txt"), "w"):
-            pass
         calls = {2: lambda: f.delete_file(r"C:\err\missing.txt"),
                  80: lambda: f.copy_file(r"C:\err\file.txt", r"C:\err\file.txt", True)}
         seen = {code: set() for code in calls}
