@@ -482,6 +482,7 @@ class Key:
 
     @property
     def closed(self) -> bool:
+        """True once the key is closed (or detached)."""
         return self._handle is None
 
     def close(self) -> None:
@@ -498,7 +499,7 @@ class Key:
     def __int__(self) -> int:
         return self.handle
 
-    def __enter__(self) -> "Key":
+    def __enter__(self) -> Key:
         self.handle  # a closed key cannot begin a block
         return self
 
