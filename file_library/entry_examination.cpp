@@ -83,17 +83,16 @@ Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_at
   *entry.handle.Receive() = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  const auto unreadable = [&] {
-    entry.error = FailureError();
-    return std::move(entry);
-  };
-  if (!entry.handle) return unreadable();
   FILE_ATTRIBUTE_TAG_INFO tag{listed_attributes, 0};
-  if (ask_handle && !GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag))
-    return unreadable();
+  const bool examined =
+      entry.handle &&
+      (!ask_handle || GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) &&
+      !(entry.on_volume = NameOnVolume(entry.handle.get())).empty();
+  if (!examined) {
+    entry.error = FailureError();  // Unreadable
+    return entry;
+  }
   entry.attributes = tag.FileAttributes;
-  entry.on_volume = NameOnVolume(entry.handle.get());
-  if (entry.on_volume.empty()) return unreadable();
   if (!Reports(entry.on_volume, JoinPath(directory.on_volume, name)))
     entry.kind = EntryKind::Unsafe;  // the system went through a link instead of opening it
   else if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
