@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "directory_listing.h"
-#include "failure_error.h"
 #include "entry_guard.h"
 #include "long_path.h"
 #include "named_entry.h"

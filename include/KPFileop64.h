@@ -78,11 +78,11 @@
  *    The narrow form refuses an empty title. Last error after 0: 5 for a root; 123 for
  *    a path refused by its form (a relative one, a pattern, "." or "..", a trailing full
  *    stop or space); ERROR_DIRECTORY (267) for a path that is not a directory; 87 for a
- *    NULL path, a title below 0x10000 or an empty narrow title; 50 for a link met where
- *    the system cannot open it as itself (or any link, reparse point or directory link
- *    with an owner window); 123 for a name that would not stay one component or that
- *    the Win32 rules read otherwise, ERROR_FILENAME_EXCED_RANGE (206) for a path too
- *    long for the shell; the shell's own result code, ERROR_CANCELLED (1223) when it
+ *    NULL path, a title below 0x10000 or an empty narrow title; 50 for a link where the
+ *    system cannot open it as itself, and with an owner window for a link or reparse
+ *    point anywhere in the tree; 123 for a name that would not stay one component or
+ *    that the Win32 rules read otherwise, ERROR_FILENAME_EXCED_RANGE (206) for a path
+ *    too long for the shell; the shell's own result code, ERROR_CANCELLED (1223) when it
  *    was cancelled; 32 when the directory is still there after its removal; otherwise
  *    the system's error of the step that failed.
  *
