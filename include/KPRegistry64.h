@@ -107,9 +107,10 @@
  *    and on any character above U+00FF, and give only the first text of a multi-string.
  *    The length of KPREG_LoadNewStringA is that of the stored value in characters, its
  *    zeros included, not that of the narrow copy.
- *  - Last error of the loads: 2 for a missing key or value; 13 for another type, and for
- *    a number of another size; 234 when the value or text does not fit the buffer; 87
- *    for a NULL buffer or place; the narrow string loads 1113
+ *  - Last error of the loads: 2 for a missing key or value (otherwise the system's
+ *    status); 13 for another type, and for a number of another size; 234 when the value
+ *    or text does not fit the buffer; 87 for a NULL buffer or place; the narrow string
+ *    loads 1113
  *    (ERROR_NO_UNICODE_TRANSLATION) for a character above U+00FF and 13 for an empty
  *    text. Of the saves: the system's status (5 for a handle without KEY_SET_VALUE); 87
  *    for a NULL text, NULL data with a size other than 0, or an empty narrow text.
