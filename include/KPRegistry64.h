@@ -110,9 +110,8 @@
  *  - Last error of the loads: 2 for a missing key or value (otherwise the system's
  *    status); 13 for another type, and for a number of another size; 234 when the value
  *    or text does not fit the buffer; 87 for a NULL buffer or place; the narrow string
- *    loads 1113
- *    (ERROR_NO_UNICODE_TRANSLATION) for a character above U+00FF and 13 for an empty
- *    text. Of the saves: the system's status (5 for a handle without KEY_SET_VALUE); 87
+ *    loads 1113 (ERROR_NO_UNICODE_TRANSLATION) for a character above U+00FF and 13 for
+ *    an empty text. Of the saves: the system's status (5 for a handle without KEY_SET_VALUE); 87
  *    for a NULL text, NULL data with a size other than 0, or an empty narrow text.
  *
  * Listing, types, 64-bit numbers and deleting an empty key (ordinals 35 to 46). These
