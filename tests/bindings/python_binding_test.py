@@ -106,6 +106,12 @@ class Errors(RegistryCase):
             (lambda: r.load_qword(HKCU, KEY, "text"), 13, errno.EINVAL, "KPREG_LoadQwordW"),
             (lambda: r.enum_values(HKCU, KEY + r"\missing"), 2, errno.ENOENT, "KPREG_EnumValueW"),
             (lambda: r.load_string(HKCU, KEY, "missing"), 2, errno.ENOENT, "KPREG_QueryValueW"),
+            (lambda: r.open_key(HKCU, KEY + r"\missing"), 2, errno.ENOENT, "KPREG_OpenW"),
+            (lambda: r.load_number(HKCU, KEY, "missing"), 2, errno.ENOENT, "KPREG_LoadNumberW"),
+            (lambda: r.connect(HKCU, "elsewhere"), 53, errno.ENOENT, "KPREG_ConnectW"),
+            (lambda: r.delete_key(HKCU, "Software"), 5, errno.EACCES, "KPREG_DeletelKeyW"),
+            (lambda: f.delete_directory("C:\\", True), 5, errno.EACCES, "KP_DeleteDirectoryW"),
+            (lambda: f.create_directory(r"C:\err\.\sub"), 123, errno.EINVAL, "KP_CreateDirectoryW"),
         ]:
             with self.subTest(function=function, winerror=winerror):
                 with self.assertRaises(OSError) as raised:
@@ -140,7 +146,7 @@ class Errors(RegistryCase):
         LIBS.layer.SetLastError(1234)
         with self.assertRaises(kplibs.KPError) as raised:
             LIBS.registry.open_key(HKCU, KEY + r"\missing")
-        self.assertNotIn(raised.exception.winerror, (0, 1234))
+        self.assertEqual(raised.exception.winerror, 2)
 
 
 class Keys(RegistryCase):
