@@ -1,20 +1,26 @@
 ;; KPFileop64 and KPRegistry64 for NSIS installers (Unicode, amd64-unicode target), through
 ;; the System plug-in.
 ;;
+;;   Unicode true
+;;   Target amd64-unicode                          ; before the !include: any other stops
 ;;   !include "KPLibraries.nsh"
 ;;   Section
 ;;     ${KP_InitLibraries} "path\to\dlls"          ; extracts both DLLs to $PLUGINSDIR
 ;;     ${KP_CreateDirectoryW} "$INSTDIR\data" $0   ; $0: nonzero when created
+;;     ${KP_LastError} $1                          ; $1: why not (0 when created)
 ;;     ${KPREG_SaveStringW} ${KP_HKCU} "Software\Example" "Name" "Value" $0   ; $0: 1 or 0
+;;     ${KP_FreeLibraries}                         ; last: $PLUGINSDIR can go
 ;;   SectionEnd
 ;;
-;; Every export has a macro of the same name; the result goes to the last argument. Texts
-;; may hold any character of an NSIS string (no backticks). The file library's results are
-;; 32-bit integers (nonzero: success or yes); the registry's flags are read as the one byte
-;; they are ("b"; the DLL keeps the whole register at 1 or 0, so "i" reads them right too),
-;; its handles as pointers ("p"), its export result as a system error code.
+;; Every export has a macro of the same name; the result goes to the last argument. Beyond
+;; them: KP_LastError, KP_FreeLibraries, KP_HeapFree, and the whole-list reads
+;; KPREG_LoadMultiStringW and KPREG_PushMultiStringW. Texts may hold any character of an
+;; NSIS string (no backticks). The file library's results are 32-bit integers (nonzero:
+;; success or yes); the registry's flags are read as the one byte they are ("b"; the DLL
+;; keeps the whole register at 1 or 0, so "i" reads them right too), its handles as
+;; pointers ("p"), its export result as a system error code.
 ;;
-;; In the registry macros a text argument "(null)" passes a null pointer: a null sub-key is
+;; In the registry macros a text argument "(null)", exactly so, passes a null pointer: a null sub-key is
 ;; the key itself, a null value name the key's unnamed value, and KPREG_DeletelKeyW with a
 ;; null value deletes the sub-key with its tree. Texts are copied for the call and freed.
 ;; The narrow (A) macros hand the system plug-in's ANSI conversion of the text on: use them
