@@ -413,6 +413,11 @@ Section "Uninstall"
   ${KP_LastError} $5
   ${Expect} "$0 $4 $5" "1 0 2" "uninstaller: the key is gone (last error 2)"
 
+  ; The uninstaller and its folder go only when it runs from its copy in %TEMP% (not in
+  ; place with _?=, as the test runs it).
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+
   !insertmacro ExpectUnloaded "uninstaller: KP_FreeLibraries"
   !insertmacro Finish "uninstall "
 SectionEnd
