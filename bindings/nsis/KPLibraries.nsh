@@ -14,7 +14,7 @@
 ;;
 ;; Every export has a macro of the same name; the result goes to the last argument. Beyond
 ;; them: KP_LastError, KP_FreeLibraries, KP_HeapFree, and the whole-list reads
-;; KPREG_LoadMultiStringW and KPREG_PushMultiStringW. Texts may hold any character of an
+;; KPREG_LoadMultiString and KPREG_PushMultiString. Texts may hold any character of an
 ;; NSIS string (no backticks). The file library's results are 32-bit integers (nonzero:
 ;; success or yes); the registry's flags are read as the one byte they are ("b"; the DLL
 ;; keeps the whole register at 1 or 0, so "i" reads them right too), its handles as
@@ -841,7 +841,7 @@
 ;; text), up to its first empty text: LIST the texts joined by SEPARATOR (any text, also
 ;; empty), COUNT their number. RESULT 0 with LIST "" and COUNT 0 on failure, also with
 ;; last error 234 when the list does not fit in ${NSIS_MAX_STRLEN} units.
-!macro KPREG_LoadMultiStringW KEY SUBKEY VALUE SEPARATOR LIST COUNT RESULT
+!macro KPREG_LoadMultiString KEY SUBKEY VALUE SEPARATOR LIST COUNT RESULT
   Push `${SEPARATOR}`
   Push `${VALUE}`
   Push `${SUBKEY}`
@@ -867,7 +867,7 @@
   Pop ${LIST}
   Pop ${COUNT}
 !macroend
-!define KPREG_LoadMultiStringW "!insertmacro KPREG_LoadMultiStringW"
+!define KPREG_LoadMultiString "!insertmacro KPREG_LoadMultiString"
 
 ;; _KP_EachText action: keeps the text's address in the array at $R6.
 !macro _KP_KeepText
@@ -880,10 +880,10 @@
   ${EndIf}
 !macroend
 
-;; The texts of the list as KPREG_LoadMultiStringW reads them, pushed on the stack with
+;; The texts of the list as KPREG_LoadMultiString reads them, pushed on the stack with
 ;; the first on top; COUNT their number. On failure (RESULT 0) nothing is pushed; 234 when
 ;; a text does not fit in ${NSIS_MAX_STRLEN} units.
-!macro KPREG_PushMultiStringW KEY SUBKEY VALUE COUNT RESULT
+!macro KPREG_PushMultiString KEY SUBKEY VALUE COUNT RESULT
   Push `${VALUE}`
   Push `${SUBKEY}`
   Push `${KEY}`
@@ -918,7 +918,7 @@
   Pop ${RESULT}
   Pop ${COUNT}
 !macroend
-!define KPREG_PushMultiStringW "!insertmacro KPREG_PushMultiStringW"
+!define KPREG_PushMultiString "!insertmacro KPREG_PushMultiString"
 
 ;; NUMBER: a REG_DWORD value.
 !macro KPREG_LoadNumberA KEY SUBKEY VALUE NUMBER RESULT

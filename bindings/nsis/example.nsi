@@ -210,20 +210,20 @@ Section
   ${KPREG_SaveMultiStringW} ${KP_HKCU} "${KP_KEY}" "List" "one|two" "|" $0
   ${KPREG_LoadNewStringW} ${KP_HKCU} "${KP_KEY}" "List" $1 $3 $2
   ${Expect} "$0 $2 $1 $3" "1 1 one 18" "KPREG_SaveMultiStringW: one, two and the closing zero, 18 bytes"
-  ${KPREG_LoadMultiStringW} ${KP_HKCU} "${KP_KEY}" "List" ", " $1 $3 $2
-  ${Expect} "$2 $3 $1" "1 2 one, two" "KPREG_LoadMultiStringW: the whole list, joined"
-  ${KPREG_PushMultiStringW} ${KP_HKCU} "${KP_KEY}" "List" $3 $2
+  ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "List" ", " $1 $3 $2
+  ${Expect} "$2 $3 $1" "1 2 one, two" "KPREG_LoadMultiString: the whole list, joined"
+  ${KPREG_PushMultiString} ${KP_HKCU} "${KP_KEY}" "List" $3 $2
   Pop $1
   Pop $4
-  ${Expect} "$2 $3 $1 $4" "1 2 one two" "KPREG_PushMultiStringW: the texts on the stack, the first on top"
+  ${Expect} "$2 $3 $1 $4" "1 2 one two" "KPREG_PushMultiString: the texts on the stack, the first on top"
   ${KPREG_SaveMultiStringW} ${KP_HKCU} "${KP_KEY}" "Cased" "aXbxc" "x" $0
-  ${KPREG_LoadMultiStringW} ${KP_HKCU} "${KP_KEY}" "Cased" "|" $1 $3 $2
+  ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "Cased" "|" $1 $3 $2
   ${Expect} "$0 $2 $3 $1" "1 1 2 aXb|c" "KPREG_SaveMultiStringW splits at the separator's own case only"
   ${KPREG_SaveMultiStringW} ${KP_HKCU} "${KP_KEY}" "Empty" "" "|" $0
-  ${KPREG_LoadMultiStringW} ${KP_HKCU} "${KP_KEY}" "Empty" "|" $1 $3 $2
-  ${Expect} "$0 $2 $3 [$1]" "1 1 0 []" "KPREG_LoadMultiStringW: an empty list"
-  ${KPREG_LoadMultiStringW} ${KP_HKCU} "${KP_KEY}" "Text" "|" $1 $3 $2
-  ${Expect} "$2 $3 $1" "1 1 caf${U+00E9} ${U+4E2D}" "KPREG_LoadMultiStringW: a REG_SZ is a list of one"
+  ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "Empty" "|" $1 $3 $2
+  ${Expect} "$0 $2 $3 [$1]" "1 1 0 []" "KPREG_LoadMultiString: an empty list"
+  ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "Text" "|" $1 $3 $2
+  ${Expect} "$2 $3 $1" "1 1 caf${U+00E9} ${U+4E2D}" "KPREG_LoadMultiString: a REG_SZ is a list of one"
   ; Two texts of 700 units: each fits in an NSIS string, the two joined do not.
   System::Alloc 2806
   Pop $5
@@ -232,16 +232,16 @@ Section
   System::Call "*$6(&i2 0)"
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringW(p ${KP_HKCU}, w '${KP_KEY}', w 'Long', p r5) i .r0"
   System::Free $5
-  ${KPREG_LoadMultiStringW} ${KP_HKCU} "${KP_KEY}" "Long" "|" $1 $3 $2
+  ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "Long" "|" $1 $3 $2
   ${KP_LastError} $4
   StrLen $1 $1
-  ${Expect} "$0 $2 $4 $3 $1" "1 0 234 0 0" "KPREG_LoadMultiStringW refuses a list too long for NSIS (234)"
-  ${KPREG_PushMultiStringW} ${KP_HKCU} "${KP_KEY}" "Long" $3 $2
+  ${Expect} "$0 $2 $4 $3 $1" "1 0 234 0 0" "KPREG_LoadMultiString refuses a list too long for NSIS (234)"
+  ${KPREG_PushMultiString} ${KP_HKCU} "${KP_KEY}" "Long" $3 $2
   Pop $1
   Pop $4
   StrLen $1 $1
   StrLen $4 $4
-  ${Expect} "$2 $3 $1 $4" "1 2 700 700" "KPREG_PushMultiStringW: each text fits"
+  ${Expect} "$2 $3 $1 $4" "1 2 700 700" "KPREG_PushMultiString: each text fits"
   ${KPREG_SaveMultiStringA} ${KP_HKCU} "${KP_KEY}" "ListA" "single" $0
   ${KPREG_LoadNewStringA} ${KP_HKCU} "${KP_KEY}" "ListA" $1 $3 $2
   ${Expect} "$0 $2 $1" "1 1 single" "KPREG_SaveMultiStringA"
@@ -401,8 +401,8 @@ Section "Uninstall"
   ${KPREG_LoadNumberW} ${KP_HKCU} "${KP_KEY}" "Flags" $1 $0
   ${Expect} "$0 $1" "1 4294967295" "uninstaller: KPREG_LoadNumberW, unsigned"
   ; The files the installer listed, each removed.
-  ${KPREG_PushMultiStringW} ${KP_HKCU} "${KP_KEY}" "Files" $R0 $0
-  ${Expect} "$0 $R0" "1 2" "uninstaller: KPREG_PushMultiStringW, two files"
+  ${KPREG_PushMultiString} ${KP_HKCU} "${KP_KEY}" "Files" $R0 $0
+  ${Expect} "$0 $R0" "1 2" "uninstaller: KPREG_PushMultiString, two files"
   ${For} $R1 1 $R0
     Pop $1
     ${KP_DeleteFileW} "$INSTDIR\$1" $0
