@@ -1279,7 +1279,7 @@
 ;; 0 after a success. Names fill a buffer of ${NSIS_MAX_STRLEN} units.
 
 ;; _KP_Error for a flag RESULT, with the error in ERROR too.
-!macro _KP_LastError RESULT ERROR
+!macro _KP_FlagError RESULT ERROR
   !insertmacro _KP_Error ${RESULT} == 1
   StrCpy ${ERROR} $_KP_LastError
 !macroend
@@ -1293,7 +1293,7 @@
   Pop $1
   !insertmacro _KP_Text m $1 $5
   System::Call "${KP_REGISTRY_DLL}::KPREG_DeleteKeyIfEmptyA(p r0, p r5) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   Push $9
   Push $4
@@ -1311,7 +1311,7 @@
   Pop $1
   !insertmacro _KP_Text w $1 $5
   System::Call "${KP_REGISTRY_DLL}::KPREG_DeleteKeyIfEmptyW(p r0, p r5) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   Push $9
   Push $4
@@ -1332,7 +1332,7 @@
   Pop $2
   !insertmacro _KP_Text m $1 $5
   System::Call "${KP_REGISTRY_DLL}::KPREG_EnumSubKeyA(p r0, p r5, i r2, m .r8, i ${NSIS_MAX_STRLEN}, *i .r7) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   Push $8
   Push $9
@@ -1354,7 +1354,7 @@
   Pop $2
   !insertmacro _KP_Text w $1 $5
   System::Call "${KP_REGISTRY_DLL}::KPREG_EnumSubKeyW(p r0, p r5, i r2, w .r8, i ${NSIS_MAX_STRLEN}, *i .r7) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   Push $8
   Push $9
@@ -1377,7 +1377,7 @@
   Pop $2
   !insertmacro _KP_Text m $1 $5
   System::Call "${KP_REGISTRY_DLL}::KPREG_EnumValueA(p r0, p r5, i r2, m .r8, i ${NSIS_MAX_STRLEN}, *i .r7, *i .r3) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   Push $8
   Push $3
@@ -1401,7 +1401,7 @@
   Pop $2
   !insertmacro _KP_Text w $1 $5
   System::Call "${KP_REGISTRY_DLL}::KPREG_EnumValueW(p r0, p r5, i r2, w .r8, i ${NSIS_MAX_STRLEN}, *i .r7, *i .r3) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   Push $8
   Push $3
@@ -1428,7 +1428,7 @@
   !insertmacro _KP_Text m $2 $6
   System::Call "*(l 0) p .r7"
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadQwordA(p r0, p r5, p r6, p r7) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   !insertmacro _KP_Unsigned64 $7 $8
   System::Free $7
   System::Free $5
@@ -1455,7 +1455,7 @@
   !insertmacro _KP_Text w $2 $6
   System::Call "*(l 0) p .r7"
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadQwordW(p r0, p r5, p r6, p r7) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   !insertmacro _KP_Unsigned64 $7 $8
   System::Free $7
   System::Free $5
@@ -1482,7 +1482,7 @@
   !insertmacro _KP_Text m $1 $5
   !insertmacro _KP_Text m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_QueryValueA(p r0, p r5, p r6, *i .r8, *i .r7) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   System::Free $6
   Push $8
@@ -1508,7 +1508,7 @@
   !insertmacro _KP_Text w $1 $5
   !insertmacro _KP_Text w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_QueryValueW(p r0, p r5, p r6, *i .r8, *i .r7) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   System::Free $6
   Push $8
@@ -1537,7 +1537,7 @@
   !insertmacro _KP_Text m $1 $5
   !insertmacro _KP_Text m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveQwordA(p r0, p r5, p r6, l r3) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   System::Free $6
   Push $9
@@ -1561,7 +1561,7 @@
   !insertmacro _KP_Text w $1 $5
   !insertmacro _KP_Text w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveQwordW(p r0, p r5, p r6, l r3) b .r4 ?e"
-  !insertmacro _KP_LastError $4 $9
+  !insertmacro _KP_FlagError $4 $9
   System::Free $5
   System::Free $6
   Push $9

@@ -85,6 +85,22 @@ Var Failures
   FileClose $Log
 !macroend
 
+; Stores as the list VALUE UNITS units of 0x6161 with a zero at CUT; $0 the result.
+!macro SaveFilledList VALUE UNITS CUT
+  IntOp $6 ${UNITS} + 2
+  IntOp $6 $6 * 2
+  System::Alloc $6
+  Pop $5
+  IntOp $6 ${UNITS} * 2
+  System::Call "kernel32::RtlFillMemory(p r5, l r6, i 0x61)"
+  IntOp $6 ${CUT} * 2
+  IntPtrOp $6 $5 + $6
+  System::Call "*$6(&i2 0)"
+  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringW(p ${KP_HKCU}, w '${KP_KEY}', w '${VALUE}', p r5) i .r0"
+  System::Free $5
+!macroend
+!define SaveFilledList "!insertmacro SaveFilledList"
+
 ; A REG_QWORD stored as STORED reads back as the unsigned EXPECTED.
 !macro ExpectQword STORED EXPECTED
   ${KPREG_SaveQwordW} ${KP_HKCU} "${KP_KEY}" "Wide" ${STORED} $1 $0
@@ -225,13 +241,7 @@ Section
   ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "Text" "|" $1 $3 $2
   ${Expect} "$2 $3 $1" "1 1 caf${U+00E9} ${U+4E2D}" "KPREG_LoadMultiString: a REG_SZ is a list of one"
   ; Two texts of 700 units: each fits in an NSIS string, the two joined do not.
-  System::Alloc 2806
-  Pop $5
-  System::Call "kernel32::RtlFillMemory(p r5, l 2802, i 0x61)"
-  IntPtrOp $6 $5 + 1400
-  System::Call "*$6(&i2 0)"
-  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringW(p ${KP_HKCU}, w '${KP_KEY}', w 'Long', p r5) i .r0"
-  System::Free $5
+  ${SaveFilledList} "Long" 1401 700
   ${KPREG_LoadMultiString} ${KP_HKCU} "${KP_KEY}" "Long" "|" $1 $3 $2
   ${KP_LastError} $4
   StrLen $1 $1
@@ -242,6 +252,10 @@ Section
   StrLen $1 $1
   StrLen $4 $4
   ${Expect} "$2 $3 $1 $4" "1 2 700 700" "KPREG_PushMultiString: each text fits"
+  ${SaveFilledList} "Huge" 1100 1100
+  ${KPREG_PushMultiString} ${KP_HKCU} "${KP_KEY}" "Huge" $3 $2
+  ${KP_LastError} $4
+  ${Expect} "$0 $2 $4 $3" "1 0 234 0" "KPREG_PushMultiString refuses a text too long for NSIS, pushes nothing"
   ${KPREG_SaveMultiStringA} ${KP_HKCU} "${KP_KEY}" "ListA" "single" $0
   ${KPREG_LoadNewStringA} ${KP_HKCU} "${KP_KEY}" "ListA" $1 $3 $2
   ${Expect} "$0 $2 $1" "1 1 single" "KPREG_SaveMultiStringA"
