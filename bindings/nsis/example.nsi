@@ -343,7 +343,11 @@ Section
   ${ExpectNonzero} $6 "KPREG_CreateA"
   ${KPREG_CloseA} $6
   ${KPREG_OpenA} ${KP_HKCU} "${KP_KEY}\missing" ${KP_KEY_READ} $6
-  ${Expect} $6 0 "KPREG_OpenA: missing key"
+  ${KP_LastError} $1
+  ${Expect} "$6 $1" "0 2" "KPREG_OpenA: a missing key, last error 2"
+  ${KPREG_LoadNumberW} ${KP_HKCU} "${KP_KEY}" "Text" $1 $0
+  ${KP_LastError} $2
+  ${Expect} "$0 $2" "0 13" "KPREG_LoadNumberW of a text: last error 13"
   ${KPREG_ConnectW} ${KP_HKCU} "(null)" $6
   ${ExpectNonzero} $6 "KPREG_ConnectW to this machine"
   ${KPREG_CloseW} $6
@@ -423,9 +427,9 @@ Section "Uninstall"
     ${ExpectNonzero} $0 "uninstaller: KP_DeleteFileW $1"
   ${Next}
   ${KPREG_DeletelKeyW} ${KP_HKCU} "${KP_KEY}" "(null)" $0
-  ${KPREG_QueryValueW} ${KP_HKCU} "${KP_KEY}" "Flags" $1 $2 $3 $4
-  ${KP_LastError} $5
-  ${Expect} "$0 $4 $5" "1 0 2" "uninstaller: the key is gone (last error 2)"
+  ${KPREG_OpenW} ${KP_HKCU} "${KP_KEY}" ${KP_KEY_READ} $1
+  ${KP_LastError} $2
+  ${Expect} "$0 $1 $2" "1 0 2" "uninstaller: the key is gone (opening it: last error 2)"
 
   ; The uninstaller and its folder go only when it runs from its copy in %TEMP% (not in
   ; place with _?=, as the test runs it).
