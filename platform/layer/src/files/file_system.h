@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "ordinal_case.h"
 
 namespace w32layer::files {
 
@@ -73,7 +74,7 @@ std::optional<DWORD> DeviceCall(const WinPath& path, DeviceUse use);
 // --- names --------------------------------------------------------------------------------
 
 // Windows compares names without case, one UTF-16 unit at a time.
-char16_t FoldCase(char16_t unit);
+inline char16_t FoldCase(char16_t unit) { return detail::OrdinalUpperCase(unit); }
 bool SameName(std::u16string_view a, std::u16string_view b);
 // The folded form, for ordering names as an NTFS directory lists them.
 std::u16string FoldedName(std::u16string_view name);
