@@ -82,6 +82,15 @@ int OpenBelow(int root, const std::string& relative, int flags, mode_t mode) {
   }
 }
 
+int OpenExactBelow(int root, const std::string& relative) {
+  if (g_no_openat2.load() || WalkForced()) return -ENOSYS;
+  open_how how{};
+  how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  const long fd = syscall(SYS_openat2, root, relative.empty() ? "." : relative.c_str(), &how, sizeof how);
+  return fd >= 0 ? static_cast<int>(fd) : -errno;
+}
+
 std::vector<std::string> ListDirectory(int dir) {
   std::vector<std::string> names;
   const int copy = dup(dir);
