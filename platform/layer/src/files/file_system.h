@@ -238,6 +238,8 @@ DWORD RemoveTree(int parent, const std::string& name);
 
 // The entries of a host directory, without "." and "..".
 std::vector<std::string> ListDirectory(int dir);
+// The same one by one, each name valid only during its visit.
+void ForEachDirectoryName(int dir, const std::function<void(std::string_view)>& visit);
 
 // 100-nanosecond intervals since 1601, as a FILETIME holds them.
 FILETIME FileTimeOf(const struct timespec& time);
