@@ -152,12 +152,11 @@ void PrintTable(const std::vector<Result>& results, const std::string& build) {
     const Comparison& c = *r.comparison;
     std::string goal = "-";
     if (r.Judged()) {
-      char text[64];
-      if (c.most_ns > 0)
-        std::snprintf(text, sizeof text, "%s %s", r.Holds() ? "ok <=" : "MISSED >", Nanoseconds(c.most_ns).c_str());
-      else
-        std::snprintf(text, sizeof text, "%s %.2f", r.Holds() ? "ok <=" : "MISSED >", c.goal);
-      goal = text;
+      std::string bounds;
+      char text[32];
+      if (c.goal > 0) std::snprintf(text, sizeof text, "%.2f", c.goal), bounds = text;
+      if (c.most_ns > 0) bounds += (bounds.empty() ? "" : " and ") + Nanoseconds(c.most_ns);
+      goal = (r.Holds() ? "ok <= " : "MISSED > ") + bounds;
       ++judged;
       held += r.Holds();
     }
