@@ -1,14 +1,17 @@
 // The layer's file system: Win32 path parsing, error values, read-only files, searches.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <w32layer/control.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/host_files.h"
@@ -251,6 +254,28 @@ TEST_F(FileSystemTest, ReadOnlyIsEnforced) {
   ASSERT_TRUE(SetFileAttributesW(u"C:\\ro-dir", FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(AttributesOf(u"C:\\ro-dir"), Ok(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(ErrorOf(RemoveDirectoryW(u"C:\\ro-dir")), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileSystemTest, AttributesOfASettledFileShowEveryChange) {
+  // A file unchanged for a while, queried more than once, then changed by the layer and
+  // beside it: each query shows the change at once.
+  Write("settled.txt");
+  MakeDirectories("settled-dir");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string host = Host("settled.txt");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(kFile));
+    EXPECT_EQ(AttributesOf(u"C:\\settled-dir"), Ok(kDirectory));
+  }
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\settled.txt", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(FILE_ATTRIBUTE_HIDDEN));
+  const unsigned char system[4] = {FILE_ATTRIBUTE_SYSTEM, 0, 0, 0};
+  ASSERT_EQ(setxattr(host.c_str(), "user.w32layer.attributes", system, sizeof system, 0), 0);
+  EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_EQ(removexattr(host.c_str(), "user.w32layer.attributes"), 0);
+  EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(kFile));
+  ASSERT_EQ(setxattr(Host("settled-dir").c_str(), "user.w32layer.attributes", system, sizeof system, 0), 0);
+  EXPECT_EQ(AttributesOf(u"C:\\settled-dir"), Ok(kDirectory | FILE_ATTRIBUTE_SYSTEM));
 }
 
 TEST_F(FileSystemTest, CopyFile) {

@@ -201,8 +201,8 @@ bool IsLinkAt(int dir, const std::string& name, struct stat* info = nullptr);
 // Attributes as Windows reports them. `info` is the entry's host status.
 DWORD AttributesOf(int root, const std::string& relative, const struct stat& info,
                    bool drive_root);
-// The same from the status and the stored attribute bytes (null: none are stored).
-DWORD AttributesFrom(const struct stat& info, const unsigned char (*stored)[4]);
+// The same from the status and the stored attributes (nothing: none are stored).
+DWORD AttributesFrom(const struct stat& info, std::optional<DWORD> stored);
 // The attributes of an existing entry found in a few host calls: a drive path whose
 // names are spelled as on the host, with no link on the way nor in the last name.
 // Nothing for every other path, which the full walk answers.
