@@ -68,6 +68,8 @@ Listing::Listing(const WinPath& volume, const Target& dir, std::u16string_view p
   });
   order_.resize(names_.size());
   for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  // The first through the descriptors open now; later ones open the directory again.
+  ExamineMore(root, fd.Get());
 }
 
 void Listing::Add(std::string_view host, std::u16string_view name) {
@@ -97,6 +99,10 @@ void Listing::ExamineMore() {
   Fd root;
   if (OpenVolume(volume_, root)) root = Fd();  // the entries are then listed as gone
   const Fd dir(root ? OpenBelow(root.Get(), here_, O_RDONLY | O_DIRECTORY) : -1);
+  ExamineMore(root.Get(), dir.Get());
+}
+
+void Listing::ExamineMore(int root, int dir) {
   const auto after = [this](std::uint32_t a, std::uint32_t b) { return After(a, b); };
   for (std::size_t n = 0; n < batch_ && !order_.empty(); ++n) {
     if (heaped_) {
@@ -113,8 +119,8 @@ void Listing::ExamineMore() {
     const std::string host(HostOf(names_[order_.back()]));
     order_.pop_back();
     struct stat own;
-    const bool link = dir && IsLinkAt(dir.Get(), host, &own);
-    ready_.push_back(MakeEntry(root.Get(), Join(here_, host), detail::Utf16(host), false, link ? &own : nullptr));
+    const bool link = dir >= 0 && IsLinkAt(dir, host, &own);
+    ready_.push_back(MakeEntry(root, Join(here_, host), detail::Utf16(host), false, link ? &own : nullptr));
   }
   batch_ = std::min(batch_ * 2, kMostBatch);
 }

@@ -50,6 +50,8 @@ class Listing {
   // Examines the next few names in order, more each time, through one opening of the
   // directory: a search that stops early examines little, a full one few at a time.
   void ExamineMore();
+  // The same through the volume's root and the directory, open (-1: gone).
+  void ExamineMore(int root, int dir);
 
   WinPath volume_;
   std::string here_;  // the directory, relative to the volume's root
