@@ -154,8 +154,18 @@ std::vector<KeyPtr>::const_iterator PlaceOf(const KeyNode& key, std::u16string_v
 }  // namespace
 
 KeyPtr FindSubKey(const KeyNode& key, std::u16string_view name) {
-  auto it = PlaceOf(key, name);
-  return it != key.subkeys.end() && SameName((*it)->name, name) ? *it : nullptr;
+  // One comparison a step, its sign choosing the half and its zero ending the search.
+  std::size_t low = 0, high = key.subkeys.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const int order = CompareKeyNames(key.subkeys[middle]->name, name);
+    if (order == 0) return key.subkeys[middle];
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return nullptr;
 }
 
 KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name) {
