@@ -49,11 +49,16 @@ struct Refusal {
   REGSAM refused;
 };
 
+using HandleTable = std::map<ULONG_PTR, OpenKey>;
 struct Registry {
   KeyPtr roots[kRootCount];
-  std::map<ULONG_PTR, OpenKey> handles;
+  HandleTable handles;
+  // Entries of closed handles, kept for the next opens: a walk that opens and closes a
+  // handle per key then allocates none.
+  std::vector<HandleTable::node_type> spare_handles;
   std::vector<Refusal> refusals;
 };
+constexpr std::size_t kMostSpareHandles = 64;
 Registry& State() {
   static Registry& registry = *new Registry();  // never destroyed: see internal.h
   return registry;
@@ -370,13 +375,27 @@ LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target, bool follow_las
 HKEY AddKeyHandle(KeyPtr node, REGSAM access) {
   HANDLE value = NewHandleValue();
   if (!value) return nullptr;
-  State().handles.emplace(reinterpret_cast<ULONG_PTR>(value), OpenKey{std::move(node), access});
+  Registry& registry = State();
+  const auto number = reinterpret_cast<ULONG_PTR>(value);
+  if (registry.spare_handles.empty()) {
+    registry.handles.emplace(number, OpenKey{std::move(node), access});
+  } else {
+    HandleTable::node_type entry = std::move(registry.spare_handles.back());
+    registry.spare_handles.pop_back();
+    entry.key() = number;
+    entry.mapped() = OpenKey{std::move(node), access};
+    registry.handles.insert(std::move(entry));
+  }
   Adjust(Resource::RegistryKey, +1);
   return static_cast<HKEY>(value);
 }
 
 bool RemoveKeyHandle(HANDLE handle) {
-  if (!State().handles.erase(reinterpret_cast<ULONG_PTR>(handle))) return false;
+  Registry& registry = State();
+  HandleTable::node_type entry = registry.handles.extract(reinterpret_cast<ULONG_PTR>(handle));
+  if (!entry) return false;
+  entry.mapped() = OpenKey{};  // the key goes now, not when the entry is used again
+  if (registry.spare_handles.size() < kMostSpareHandles) registry.spare_handles.push_back(std::move(entry));
   Adjust(Resource::RegistryKey, -1);
   return true;
 }
