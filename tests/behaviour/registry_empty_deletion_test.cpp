@@ -146,7 +146,9 @@ TEST(RegistryEmptyDeletionRace, NeverLosesWhatTheWriterMade) {
   std::atomic<bool> done{false};
   std::atomic<int> made{0}, lost{0};
   std::thread installer([&] {
-    for (int round = 0; round < 150; ++round) {
+    // Rounds until 150 products were made: a deleter that wins many rounds in a row
+    // leaves nothing made in a fixed number of them.
+    for (int round = 0; made < 150 && round < 100000; ++round) {
       HKEY parent = nullptr;
       if (RegOpenKeyExW(key.Key(), vendor.c_str(), 0, KEY_CREATE_SUB_KEY, &parent) != ERROR_SUCCESS) continue;
       HKEY child = nullptr;
