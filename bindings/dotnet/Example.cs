@@ -19,7 +19,8 @@ static class Example
 
     // A flag export declared with .NET's default bool (4 bytes), as a host may forget the
     // MarshalAs: it reads the whole low half of the return register.
-    [DllImport("KPRegistry64", EntryPoint = "KPREG_LoadNumberW", CallingConvention = CallingConvention.Cdecl)]
+    [DllImport("KPRegistry64", EntryPoint = "KPREG_LoadNumberW", CallingConvention = CallingConvention.Cdecl,
+               SetLastError = true)]
     static extern bool LoadNumberDefaultBool(IntPtr key, [MarshalAs(UnmanagedType.LPWStr)] string subkey,
                                              [MarshalAs(UnmanagedType.LPWStr)] string value, out uint number);
 
