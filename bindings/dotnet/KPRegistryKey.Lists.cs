@@ -47,7 +47,8 @@ namespace KPLibraries
                         break;
                     }
                     if (error == KPRegistry64.ERROR_NO_MORE_ITEMS) return names.ToArray();
-                    if (error != KPRegistry64.ERROR_MORE_DATA) throw Native.Failure(function, error);
+                    // A refusal must ask for more room, else asking again would never end.
+                    if (error != KPRegistry64.ERROR_MORE_DATA || length + 1 <= capacity) throw Native.Failure(function, error);
                     capacity = length + 1;
                 }
             }
