@@ -1,6 +1,7 @@
 // The known folders as an array, copied out of the library's callback.
 using System;
 using System.Collections.Generic;
+using System.Runtime.ExceptionServices;
 using System.Runtime.InteropServices;
 
 namespace KPLibraries
@@ -53,7 +54,7 @@ namespace KPLibraries
             // 0 is this export's success.
             Native.Check("KP_EnumerateKnownFoldersW", () => KPFileop64.KP_EnumerateKnownFoldersW(collect, IntPtr.Zero) == 0);
             GC.KeepAlive(collect);
-            if (failed != null) throw failed;
+            if (failed != null) ExceptionDispatchInfo.Capture(failed).Throw();
             return folders.ToArray();
         }
     }
