@@ -1,7 +1,8 @@
 # What `cmake --install` puts into a prefix: on Windows the release kit (DLLs with their
 # debug files, kphost, headers, both kinds of import library, the .def files, the CMake
-# package and the documentation); on Linux the test double (the .so files on our Win32
-# layer, the layer with its headers, and the same CMake package).
+# package, the bindings and the documentation); on Linux the test double (the .so files on
+# our Win32 layer, the layer with its headers, the same CMake package, the bindings but
+# NSIS's, and the documentation).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -52,25 +53,40 @@ install(EXPORT KPPackageTargets NAMESPACE ${KP_PACKAGE_NAME}:: FILE ${KP_PACKAGE
   DESTINATION ${KP_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KPPackageConfig.cmake.in
   ${CMAKE_BINARY_DIR}/cmake-package/${KP_PACKAGE_NAME}Config.cmake
-  INSTALL_DESTINATION ${KP_PACKAGE_DIR})
+  INSTALL_DESTINATION ${KP_PACKAGE_DIR} PATH_VARS CMAKE_INSTALL_LIBDIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake-package/${KP_PACKAGE_NAME}ConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/cmake-package/${KP_PACKAGE_NAME}Config.cmake
   ${CMAKE_BINARY_DIR}/cmake-package/${KP_PACKAGE_NAME}ConfigVersion.cmake
   DESTINATION ${KP_PACKAGE_DIR})
 
-# The documentation: the README, and the API reference and bindings where the tree has them.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/api.md)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/bindings)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
-# The licence and the changes: at the top of the Windows kit, with the documentation on Linux
-# (where a prefix may be /usr/local).
+# The kit's own README (the repository's README is for its developers), the API reference
+# and the licence and changes; the README also at the top of the Windows kit, beside the
+# licence. On Linux these stay with the documentation, where a prefix may be /usr/local.
+set(KP_KIT_WIN64 ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+set(KP_KIT_LINUX ${PROJECT_NAME}-${PROJECT_VERSION}-linux-x86_64)
+set(KP_KIT_README ${CMAKE_BINARY_DIR}/kit/README.md)
+configure_file(${PROJECT_SOURCE_DIR}/docs/kit/README.md.in ${KP_KIT_README} @ONLY)
+install(FILES ${KP_KIT_README} ${PROJECT_SOURCE_DIR}/docs/api.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(kp_top_dir .)
 if(NOT WIN32)
   set(kp_top_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${kp_top_dir})
+if(WIN32)
+  install(FILES ${KP_KIT_README} DESTINATION .)
+endif()
+
+# The bindings, each in a folder of its own below share/KPHelpers: their sources and
+# examples only. NSIS builds Windows installers, so it is in the Windows kit alone.
+set(kp_bindings "python|*.py" "dotnet|*.cs")
+if(WIN32)
+  list(APPEND kp_bindings "nsis|*.nsh|*.nsi")
+endif()
+foreach(binding IN LISTS kp_bindings)
+  string(REPLACE "|" ";" patterns "${binding}")
+  list(POP_FRONT patterns folder)
+  list(TRANSFORM patterns PREPEND "PATTERN;")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/${folder}/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/${KP_PACKAGE_NAME}/${folder} FILES_MATCHING ${patterns})
+endforeach()

@@ -4,7 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/dependencies.sh
-jobs=$(nproc)
+# Jobs: CMAKE_BUILD_PARALLEL_LEVEL when set, else one per core.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$jobs" >/dev/null

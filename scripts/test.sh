@@ -5,16 +5,18 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/dependencies.sh
-jobs=$(nproc)
+# Jobs: CMAKE_BUILD_PARALLEL_LEVEL when set, else one per core.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+test_jobs=${CTEST_PARALLEL_LEVEL:-$jobs}  # tests: CTEST_PARALLEL_LEVEL, else as many
 for preset in linux linux-sanitize linux-tsan windows; do
   echo "### $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   if [ "$preset" = windows ]; then
     # In the "C" locale on purpose: Wine must get its UTF-8 locale from the fixture itself.
-    LC_ALL=C ctest --preset "$preset" -j "$jobs"
+    LC_ALL=C ctest --preset "$preset" -j "$test_jobs"
   else
-    ctest --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$test_jobs"
   fi
 done
 echo "### valgrind (memcheck) over the Linux build"

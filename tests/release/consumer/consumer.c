@@ -5,13 +5,9 @@
 #include <KPFileop64.h>
 #include <KPRegistry64.h>
 
-#ifdef _WIN32
-#define T(text) L##text
-#else
-/* The test double: the predefined keys come with the layer's registry declarations. */
-#include <w32layer/registry.h>
-#define T(text) u##text
-#endif
+/* One source for both kits: KP_WIDE makes the wide literals of either system, and the
+ * headers give the predefined keys on the test double too. */
+#define T(text) KP_WIDE(text)
 
 #ifdef KP_CONSUMER_ENTRY
 #define KEY T("Software\\KPHelpers consumer (no C runtime)")
