@@ -21,7 +21,8 @@ function(kp_shared_library target)
     kp_export_names(${ARG_DEF} names)
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
     list(JOIN names ";\n    " body)
-    file(WRITE ${map} "{\n  global:\n    ${body};\n  local: *;\n};\n")
+    # Written only when it changes: a rewritten map would relink the library on every configure.
+    file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${body};\n  local: *;\n};\n")
     target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     # The public headers take their types from the layer, and the library needs it.

@@ -35,19 +35,21 @@ int32_t RootPrefixLength(LPCWSTR path, int32_t n) {
 }  // namespace
 
 extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
-  if (!path || IsNumberArgument(path)) return 0;
   return GuardedEntry([&] {
+    if (!path || IsNumberArgument(path)) return Failed(kRefusedArgument);
     // The long form would make such names literally, out of reach of every ordinary
     // path; a caller's own long form is taken as written.
-    if (!IsLongForm(path) && HasAlteredName(path)) return 0;
+    if (!IsLongForm(path) && HasAlteredName(path)) return Failed(ERROR_INVALID_NAME);
     // A pattern names no directory to make, and the level test would answer for its
     // first match instead.
-    if (HasWildcard(IsLongForm(path) ? path + 4 : path)) return 0;
+    if (HasWildcard(IsLongForm(path) ? path + 4 : path)) return Failed(ERROR_INVALID_NAME);
     const int32_t n = lstrlenW(path);
     const int32_t root = RootPrefixLength(path, n);
-    if (root < 0 || root >= n) return 0;
+    // Empty, or a root alone: no directory to make.
+    if (root < 0 || root >= n) return Failed(ERROR_INVALID_NAME);
 
     int result = 0;
+    DWORD error = ERROR_SUCCESS;
     // One level: the path's text in front of position `end`.
     const auto handle_level = [&](int32_t end) {
       const CTextW level = CTextW(path).Prefix(end);
@@ -55,11 +57,13 @@ extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
       CTextW long_level;
       ToLongPath(level.Text(), long_level);
       result = static_cast<int>(CreateDirectoryW(long_level.Text(), security));
+      if (!result) error = FailureError();
       return result != 0;
     };
     for (int32_t i = root; i < n; ++i)
-      if (path[i] == kBackslash && !handle_level(i)) return 0;
-    if (path[n - 1] != kBackslash && !handle_level(n)) return 0;
-    return result;
+      if (path[i] == kBackslash && !handle_level(i)) return Failed(error);
+    if (path[n - 1] != kBackslash && !handle_level(n)) return Failed(error);
+    // Nothing had to be made: as the system answers for a directory that exists.
+    return result ? Done(result) : Failed(ERROR_ALREADY_EXISTS);
   });
 }

@@ -16,14 +16,17 @@
 namespace {
 
 // The named directory: a plain directory or a link, examined as an entry of its parent.
-bool ExamineNamed(const CTextW& target, NamedEntry& named) {
+// 0, or why not: ERROR_DIRECTORY for something else than a directory.
+DWORD ExamineNamed(const CTextW& target, NamedEntry& named) {
   CTextW long_form;
   ToLongPath(target.Text(), long_form);
   WideText text(long_form.Text());
   if (text.back() == KPW('\\')) text.pop_back();
-  if (!ExamineNamedEntry(text, Rights::Look, named)) return false;
-  const bool directory = (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return directory && (named.entry.kind == EntryKind::Directory || named.entry.kind == EntryKind::Link);
+  if (const DWORD error = ExamineNamedEntry(text, Rights::Look, named)) return error;
+  if (!(named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+  return named.entry.kind == EntryKind::Directory || named.entry.kind == EntryKind::Link
+             ? ERROR_SUCCESS
+             : AsFailure(named.entry.error);
 }
 
 // The path as an ordinary one, without a trailing separator: what the shell is handed.
@@ -41,15 +44,17 @@ WideText OrdinaryForm(const CTextW& target) {
 
 // The shell keeps its dialogs, but only for a tree in which it can meet nothing that it
 // would mistake for another path; it is never given any other tree.
-int DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND owner, LPCWSTR progress_title) {
-  if (named.entry.kind != EntryKind::Directory) return 0;
+Outcome DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND owner,
+                           LPCWSTR progress_title) {
+  if (named.entry.kind != EntryKind::Directory) return Failed(kStoppedAtLink);
   if (!force) {
     std::vector<ListedEntry> entries;
-    if (!ListEntries(named.Itself().path, entries)) return 0;  // what could not be seen is not deleted
-    if (HasCountingEntry(entries)) return 1;           // left in place, as asked
+    // What could not be seen is not deleted.
+    if (const DWORD error = ListEntries(named.Itself().path, entries)) return Failed(error);
+    if (HasCountingEntry(entries)) return Done(1);  // left in place, as asked
   }
   const WideText ordinary = OrdinaryForm(target);
-  if (!ShellCanDelete(named.Itself(), named.name, ordinary.size())) return 0;
+  if (const DWORD refusal = ShellCanDelete(named.Itself(), named.name, ordinary.size())) return Failed(refusal);
 
   // The list of names to delete: the path, its terminator and one more zero.
   std::vector<WCHAR> from(ordinary.begin(), ordinary.end());
@@ -62,21 +67,24 @@ int DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, HWND 
     operation.fFlags = FOF_SIMPLEPROGRESS;
     operation.lpszProgressTitle = progress_title;
   }
-  // A shell that gives up silently, or reads the name as a device, deleted nothing.
-  const bool done = SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
-  return done && IsGone(named.Itself().path) ? 1 : 0;
+  // The shell's own code; a shell that gives up silently, or reads the name as a device,
+  // deleted nothing and says nothing.
+  if (const int code = SHFileOperationW(&operation)) return Failed(static_cast<DWORD>(code));
+  if (operation.fAnyOperationsAborted) return Failed(ERROR_CANCELLED);
+  return IsGone(named.Itself().path) ? Done(1) : Failed(ERROR_SUCCESS);
 }
 
 }  // namespace
 
 extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR progress_title) {
-  if (!path || IsNumberArgument(progress_title)) return 0;
   return GuardedEntry([&] {
+    if (!path || IsNumberArgument(progress_title)) return Failed(kRefusedArgument);
     // A string-resource number is resolved before anything looks at the path. Never a
     // root, a pattern, or a name that the Win32 rules would change.
     const CTextW target(path);
+    if (const DWORD refusal = DirectoryPathRefusal(target)) return Failed(refusal);
     NamedEntry named;
-    if (!IsOneDirectoryBelowARoot(target) || !ExamineNamed(target, named)) return 0;
+    if (const DWORD error = ExamineNamed(target, named)) return Failed(error);
     if (owner) return DeleteThroughShell(target, named, force, owner, progress_title);
 
     const Place place = named.Itself();
@@ -84,13 +92,16 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     // A link is the caller's only as a link: it goes, what it leads to stays.
     if (named.entry.kind == EntryKind::Link) {
       Entry link = ExamineEntry(named.parent, named.name, named.entry.attributes, Rights::Remove);
-      return link.kind == EntryKind::Link && RemoveExamined(link, false) && IsGone(place.path) ? 1 : 0;
+      if (link.kind != EntryKind::Link) return Failed(link.error);
+      if (const DWORD error = RemoveExamined(link, false)) return Failed(error);
+      return IsGone(place.path) ? Done(1) : Failed(kStillThere);
     }
-    switch (DeleteContents(place, !force)) {
+    DWORD error = ERROR_SUCCESS;
+    switch (DeleteContents(place, !force, error)) {
       case TreeOutcome::NotEmpty:
-        return 1;  // left in place, as asked
+        return Done(1);  // left in place, as asked
       case TreeOutcome::Failed:
-        return 0;
+        return Failed(error);
       case TreeOutcome::Emptied:
         break;
     }
@@ -98,12 +109,14 @@ extern "C" int KP_DeleteDirectoryW(LPCWSTR path, int force, HWND owner, LPCWSTR 
     // empty: an entry made since the listing stays, and so does the directory ("left in
     // place" when not forced).
     Entry emptied = ExamineEntry(named.parent, named.name, FILE_ATTRIBUTE_DIRECTORY, Rights::Remove);
-    if (emptied.kind != EntryKind::Directory) return 0;
-    if (!RemoveExamined(emptied, true)) return !force && GetLastError() == ERROR_DIR_NOT_EMPTY ? 1 : 0;
+    if (emptied.kind != EntryKind::Directory) return Failed(emptied.error);
+    if (const DWORD refused = RemoveExamined(emptied, true))
+      return !force && refused == ERROR_DIR_NOT_EMPTY ? Done(1) : Failed(refused);
     // A system that removes the directory only when the handle closes keeps it if an
     // entry came in between: left in place, which only a forced deletion calls a failure.
-    if (IsGone(place.path)) return 1;
+    if (IsGone(place.path)) return Done(1);
     std::vector<ListedEntry> entries;
-    return !force && ListEntries(place.path, entries) && !entries.empty() ? 1 : 0;
+    const bool came_in = !force && ListEntries(place.path, entries) == ERROR_SUCCESS && !entries.empty();
+    return came_in ? Done(1) : Failed(kStillThere);
   });
 }

@@ -12,7 +12,7 @@ namespace {
 bool Counts(const WIN32_FIND_DATAW& entry) { return entry.cFileName[0] != KPW('.'); }
 }  // namespace
 
-Listing ListDirectory(LPCWSTR path) {
+Listing ListDirectory(LPCWSTR path, DWORD& error) {
   CTextW pattern;
   ToLongPath(path, pattern);
   if (pattern.At(pattern.Length() - 1) == KPW('\\'))
@@ -22,27 +22,36 @@ Listing ListDirectory(LPCWSTR path) {
 
   WIN32_FIND_DATAW entry;
   FindSearch search(FindFirstFileW(pattern.Text(), &entry));
-  if (!search) return Listing::CannotBegin;
+  if (!search) {
+    error = FailureError();
+    return Listing::CannotBegin;
+  }
   // The first entry is read too: a drive root has no "." entry to pass over.
   if (Counts(entry)) return Listing::NotEmpty;
   for (;;) {
-    if (!FindNextFileW(search.get(), &entry))
-      return GetLastError() == ERROR_NO_MORE_FILES ? Listing::Empty : Listing::BrokeOff;
+    if (!FindNextFileW(search.get(), &entry)) {
+      error = GetLastError();
+      if (error == ERROR_NO_MORE_FILES) return Listing::Empty;
+      error = AsFailure(error);
+      return Listing::BrokeOff;
+    }
     if (Counts(entry)) return Listing::NotEmpty;
   }
 }
 
 extern "C" int KP_IsDirEmptyW(LPCWSTR path) {
-  if (!path || IsNumberArgument(path)) return 0;
   return GuardedEntry([&] {
-    switch (ListDirectory(path)) {
+    if (!path || IsNumberArgument(path)) return Failed(kRefusedArgument);
+    DWORD error = ERROR_SUCCESS;
+    switch (ListDirectory(path, error)) {
       case Listing::Empty:
       case Listing::CannotBegin:  // what cannot be listed counts as empty
-        return 1;
+        return Done(1);
       case Listing::NotEmpty:
+        return Failed(ERROR_DIR_NOT_EMPTY);
       case Listing::BrokeOff:
-        return 0;
+        return Failed(error);
     }
-    return 0;
+    return Failed(error);
   });
 }

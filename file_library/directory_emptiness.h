@@ -12,4 +12,5 @@ enum class Listing {
 };
 
 // Lists the long form of `path` followed by "\*". `path` is a text pointer, not null.
-Listing ListDirectory(LPCWSTR path);
+// For a listing that cannot begin or breaks off, `error` is the system's error.
+Listing ListDirectory(LPCWSTR path, DWORD& error);

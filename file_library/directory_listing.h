@@ -11,8 +11,9 @@ struct ListedEntry {
 };
 
 // The entries of the directory `directory` (a long-form path), without "." and "..".
-// False when the listing cannot begin or breaks off with another error than the end.
-bool ListEntries(const WideText& directory, std::vector<ListedEntry>& entries);
+// Yields 0, or the system's error when the listing cannot begin or breaks off with
+// another error than the end.
+DWORD ListEntries(const WideText& directory, std::vector<ListedEntry>& entries);
 
 // Whether the name counts for emptiness: names that begin with a full stop do not.
 bool CountsForEmptiness(const WideText& name);

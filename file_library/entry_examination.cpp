@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "failure_error.h"
+
 namespace {
 
 // Attributes that a handle may set; the rest (directory, reparse point) are the system's.
@@ -81,13 +83,16 @@ Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_at
   *entry.handle.Receive() = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (!entry.handle) return entry;
   FILE_ATTRIBUTE_TAG_INFO tag{listed_attributes, 0};
-  if (ask_handle && !GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag))
+  const bool examined =
+      entry.handle &&
+      (!ask_handle || GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) &&
+      !(entry.on_volume = NameOnVolume(entry.handle.get())).empty();
+  if (!examined) {
+    entry.error = FailureError();  // Unreadable
     return entry;
+  }
   entry.attributes = tag.FileAttributes;
-  entry.on_volume = NameOnVolume(entry.handle.get());
-  if (entry.on_volume.empty()) return entry;
   if (!Reports(entry.on_volume, JoinPath(directory.on_volume, name)))
     entry.kind = EntryKind::Unsafe;  // the system went through a link instead of opening it
   else if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -96,21 +101,21 @@ Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_at
     entry.kind = EntryKind::Unsafe;  // listed as a link, opened as something else
   else
     entry.kind = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::File;
+  if (entry.kind == EntryKind::Unsafe) entry.error = kStoppedAtLink;
   return entry;
 }
 
-bool RemoveExamined(Entry& entry, bool clear_read_only) {
+DWORD RemoveExamined(Entry& entry, bool clear_read_only) {
   const HANDLE handle = entry.handle.get();
   const bool cleared = clear_read_only && (entry.attributes & FILE_ATTRIBUTE_READONLY) &&
                        SetAttributes(handle, entry.attributes & ~FILE_ATTRIBUTE_READONLY);
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
-    const DWORD error = GetLastError();
+    const DWORD error = FailureError();
     if (cleared) SetAttributes(handle, entry.attributes);  // what stays keeps its attributes
-    SetLastError(error);
-    return false;
+    return error;
   }
   entry.handle.Reset();  // the entry goes now, or with the last handle
-  return true;
+  return ERROR_SUCCESS;
 }

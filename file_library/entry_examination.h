@@ -28,8 +28,15 @@ enum class EntryKind {
 // What the handle of an examination may do: look, or also remove the entry.
 enum class Rights { Look, Remove };
 
+// What the library answers where it does not act on an entry that the system opened in
+// its place (a link it followed), or that is still there after its removal (another
+// handle keeps it).
+inline constexpr DWORD kStoppedAtLink = ERROR_NOT_SUPPORTED;
+inline constexpr DWORD kStillThere = ERROR_SHARING_VIOLATION;
+
 struct Entry {
   EntryKind kind = EntryKind::Unreadable;
+  DWORD error = ERROR_SUCCESS;  // Unreadable: the system's error; Unsafe: kStoppedAtLink
   DWORD attributes = 0;
   WideText on_volume;  // the entry's name on its volume, as its handle reports it
   FileHandle handle;
@@ -63,6 +70,6 @@ Entry ExamineEntry(const Place& directory, const WideText& name, DWORD listed_at
 
 // Removes an entry examined with Remove rights, through its handle: a file, a link, or an
 // empty directory. A read-only entry loses that attribute first when `clear_read_only`
-// (and gets it back if the removal fails). False, with the system's error, when the
-// system refuses, as it does for a directory that is not empty (145). The handle is closed.
-bool RemoveExamined(Entry& entry, bool clear_read_only);
+// (and gets it back if the removal fails). 0, or the system's error when it refuses, as
+// it does for a directory that is not empty (145). The handle is closed.
+DWORD RemoveExamined(Entry& entry, bool clear_read_only);

@@ -47,57 +47,55 @@ extern "C" {
 int KP_CopyFileW(LPCWSTR existing_file, LPCWSTR new_file, int fail_if_exists) {
   return GuardedEntry([&] {
     CTextW from, to;
-    if (!ToLongPath(existing_file, from)) return 0;
-    if (!ToLongPath(new_file, to)) return 0;
+    if (!ToLongPath(existing_file, from) || !ToLongPath(new_file, to)) return Failed(kRefusedArgument);
     // Copied beside and renamed into place: a copy that fails part-way (a full disk) must
     // not have overwritten the old file first.
-    if (!fail_if_exists) return static_cast<int>(CopyThenReplace(from.Text(), to.Text()));
-    return static_cast<int>(CopyFileW(from.Text(), to.Text(), fail_if_exists));
+    if (!fail_if_exists) return HandedOn(CopyThenReplace(from.Text(), to.Text()));
+    return HandedOn(CopyFileW(from.Text(), to.Text(), fail_if_exists));
   });
 }
 
 int KP_DeleteFileW(LPCWSTR path) {
   return GuardedEntry([&] {
     CTextW file;
-    if (!ToLongPath(path, file)) return 0;
+    if (!ToLongPath(path, file)) return Failed(kRefusedArgument);
     // The file is examined as itself and removed through that handle: a link goes as a
     // link, and where the system would follow it (its path shows the target's) nothing
     // is deleted. No attribute is changed first: a read-only file stays.
     NamedEntry named;
-    if (!ExamineNamedEntry(WideText(file.Text()), Rights::Remove, named)) return 0;
-    if (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      SetLastError(ERROR_ACCESS_DENIED);  // as the system refuses a directory
-      return 0;
-    }
-    const bool removable = named.entry.kind == EntryKind::File || named.entry.kind == EntryKind::Link;
-    return removable && RemoveExamined(named.entry, false) && IsGone(file.Text()) ? 1 : 0;
+    if (const DWORD error = ExamineNamedEntry(WideText(file.Text()), Rights::Remove, named)) return Failed(error);
+    // As the system refuses a directory.
+    if (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) return Failed(ERROR_ACCESS_DENIED);
+    if (named.entry.kind != EntryKind::File && named.entry.kind != EntryKind::Link) return Failed(named.entry.error);
+    if (const DWORD error = RemoveExamined(named.entry, false)) return Failed(error);
+    return IsGone(file.Text()) ? Done(1) : Failed(kStillThere);
   });
 }
 
 // The caller's path goes to the system as it is: no long form, no conversion.
 int KP_FileExistW(LPCWSTR path) {
-  if (!path || IsNumberArgument(path)) return 0;
   return GuardedEntry([&] {
+    if (!path || IsNumberArgument(path)) return Failed(kRefusedArgument);
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES &&
         RefusedForLength(GetLastError(), IsLongForm(path), std::char_traits<WCHAR>::length(path)))
       attributes = LongFormAttributes(path);  // asked again in the form that has no such limit
-    return IsMissing(attributes) ? 0 : 1;
+    return IsMissing(attributes) ? SystemFailed() : Done(1);
   });
 }
 
 int KP_FileExistA(LPCSTR path) {
-  if (!path || IsNumberArgument(path)) return 0;
   return GuardedEntry([&] {
+    if (!path || IsNumberArgument(path)) return Failed(kRefusedArgument);
     DWORD attributes = GetFileAttributesA(path);
     // The narrow form has the limit even in the long form: the wide one asks again.
     if (attributes == INVALID_FILE_ATTRIBUTES &&
         RefusedForLength(GetLastError(), false, std::char_traits<char>::length(path))) {
       CTextW wide;
-      if (!WidenInAnsiCodePage(path, wide)) return 0;
+      if (!WidenInAnsiCodePage(path, wide)) return SystemFailed();
       attributes = LongFormAttributes(wide.Text());
     }
-    return IsMissing(attributes) ? 0 : 1;
+    return IsMissing(attributes) ? SystemFailed() : Done(1);
   });
 }
 

@@ -28,23 +28,31 @@ void Visit(IKnownFolderManager& manager, REFKNOWNFOLDERID id, KP_KnownFolderCall
   callback(user, &record);
 }
 
+// A failed COM call as the thread's last error: a Win32 error wrapped in its HRESULT as
+// that error, any other HRESULT as it is.
+Outcome CannotBegin(HRESULT result) {
+  const DWORD error = HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<DWORD>(result);
+  return Failed(error, kCannotBegin);
+}
+
 }  // namespace
 
 extern "C" int KP_EnumerateKnownFoldersW(KP_KnownFolderCallbackW callback, LPVOID user) {
-  if (!callback) return kCannotBegin;
   return GuardedEntry(
       [&] {
+        if (!callback) return Failed(kRefusedArgument, kCannotBegin);
         ApartmentScope apartment;
         ComPtr<IKnownFolderManager> manager;
-        if (FAILED(CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IKnownFolderManager, manager.ReceiveVoid())) ||
-            !manager)
-          return kCannotBegin;
+        const HRESULT created = CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_IKnownFolderManager, manager.ReceiveVoid());
+        if (FAILED(created)) return CannotBegin(created);
+        if (!manager) return CannotBegin(E_NOINTERFACE);
         TaskMemory<KNOWNFOLDERID> ids;
         UINT count = 0;
-        if (FAILED(manager->GetFolderIds(ids.Receive(), &count))) return kCannotBegin;
+        if (const HRESULT listed = manager->GetFolderIds(ids.Receive(), &count); FAILED(listed))
+          return CannotBegin(listed);
         for (UINT i = 0; i < count; ++i) Visit(*manager.get(), ids.get()[i], callback, user);
-        return kWalked;
+        return Done(kWalked);
       },
       kCannotBegin);
 }

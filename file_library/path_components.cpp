@@ -71,7 +71,7 @@ bool HasWildcard(LPCWSTR text) {
   return false;
 }
 
-bool IsOneDirectoryBelowARoot(const CTextW& path) {
+DWORD DirectoryPathRefusal(const CTextW& path) {
   View text(path.Text(), static_cast<std::size_t>(path.Length()));
   const bool long_form = IsLongForm(path.Text());
   bool unc = false;
@@ -88,22 +88,22 @@ bool IsOneDirectoryBelowARoot(const CTextW& path) {
                                                             : std::basic_string<WCHAR>(text);
   const std::vector<View> parts = Split(spelled, Separators{!long_form});
   const std::size_t volume = VolumeParts(parts, unc);
-  if (volume == 0) return false;
+  if (volume == 0) return ERROR_INVALID_NAME;
 
   std::size_t names = 0;
   for (std::size_t i = volume; i < parts.size(); ++i) {
     const View name = parts[i];
     if (name.empty()) {
-      if (i + 1 != parts.size()) return false;  // doubled separators
+      if (i + 1 != parts.size()) return ERROR_INVALID_NAME;  // doubled separators
       continue;                                 // one trailing separator
     }
     for (WCHAR c : name) {
-      if (c == KPW('*') || c == KPW('?')) return false;  // a pattern, not one directory
-      if (c == KPW('/')) return false;                   // a separator to the shell, not to the checks
+      if (c == KPW('*') || c == KPW('?')) return ERROR_INVALID_NAME;  // a pattern, not one directory
+      if (c == KPW('/')) return ERROR_INVALID_NAME;  // a separator to the shell, not to the checks
     }
-    if (name == View(KPW(".")) || name == View(KPW(".."))) return false;
-    if (!long_form && IsAlteredName(name.data(), static_cast<int32_t>(name.size()))) return false;
+    if (name == View(KPW(".")) || name == View(KPW(".."))) return ERROR_INVALID_NAME;
+    if (!long_form && IsAlteredName(name.data(), static_cast<int32_t>(name.size()))) return ERROR_INVALID_NAME;
     ++names;
   }
-  return names > 0;  // a root is never deleted
+  return names > 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;  // a root is never deleted
 }

@@ -19,7 +19,8 @@ bool HasWildcard(LPCWSTR text);
 
 // Whether `path` names one directory below the root of a drive or share, in a form whose
 // meaning the system does not change: "X:\names" or "\\server\share\names", or their long
-// forms "\\?\X:\names" and "\\?\UNC\server\share\names". Refused: roots, relative and
-// device forms, wildcards, empty names (one trailing separator aside), "." and "..", and,
-// in an ordinary path, names that end in a full stop or a space.
-bool IsOneDirectoryBelowARoot(const CTextW& path);
+// forms "\\?\X:\names" and "\\?\UNC\server\share\names". 0 when it does; refused with
+// ERROR_ACCESS_DENIED: roots; with ERROR_INVALID_NAME: relative and device forms,
+// wildcards, empty names (one trailing separator aside), "." and "..", and, in an
+// ordinary path, names that end in a full stop or a space.
+DWORD DirectoryPathRefusal(const CTextW& path);

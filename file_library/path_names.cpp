@@ -53,43 +53,44 @@ bool CopyTail(Ch* destination, UINT64 capacity, const Ch* tail, int32_t count) {
   return true;
 }
 
+// A capacity too small for the result: as the system says it.
 template <class Ch>
-int GetPartOf(PathText<Ch> path, Ch* result, UINT64* size, Ch marker) {
+Outcome GetPartOf(PathText<Ch> path, Ch* result, UINT64* size, Ch marker) {
   const int32_t p = FindMarker(path, marker);
   const Ch* part = p < 0 ? path.units : path.units + p + 1;
   const int32_t length = p < 0 ? path.Length() : static_cast<int32_t>(path.size - (p + 1));
   if (!result) {
     *size = static_cast<UINT64>(length);
-    return 1;
+    return Done(1);
   }
-  if (CopyTail(result, *size, part, length)) return 1;
+  if (CopyTail(result, *size, part, length)) return Done(1);
   if (*size >= 1) result[0] = 0;  // nothing of a result that does not fit
-  return 0;
+  return Failed(ERROR_INSUFFICIENT_BUFFER);
 }
 
 template <class Ch>
 int GetPart(const Ch* path, Ch* result, UINT64* size, Ch marker) {
-  if (!path || !size) return 0;
-  if (IS_INTRESOURCE(path)) {
-    return GuardedEntry([&] {
-      const CText<Ch> entry(path);  // the main executable's string-table entry
-      return GetPartOf(PathText<Ch>{entry.Text(), entry.size()}, result, size, marker);
-    });
-  }
-  return GetPartOf(Measure(path), result, size, marker);
+  return GuardedEntry([&] {
+    if (!path || !size) return Failed(kRefusedArgument);
+    if (!IS_INTRESOURCE(path)) return GetPartOf(Measure(path), result, size, marker);
+    const CText<Ch> entry(path);  // the main executable's string-table entry
+    return GetPartOf(PathText<Ch>{entry.Text(), entry.size()}, result, size, marker);
+  });
 }
 
 template <class Ch>
 int RemovePart(Ch* path, UINT64 size, Ch marker) {
-  // A string-resource number names no buffer that could take the result.
-  if (!path || size == 0 || IS_INTRESOURCE(path)) return 0;
-  const int32_t p = FindMarker(Measure(path), marker);
-  if (p < 0) return 1;
-  // A cut path that does not fit leaves the caller's path as it was; one that fits is
-  // the path's own first p units, so only the terminator is written.
-  if (size < static_cast<UINT64>(p) + 1) return 0;
-  path[p] = 0;
-  return 1;
+  return GuardedEntry([&] {
+    // A string-resource number names no buffer that could take the result.
+    if (!path || size == 0 || IS_INTRESOURCE(path)) return Failed(kRefusedArgument);
+    const int32_t p = FindMarker(Measure(path), marker);
+    if (p < 0) return Done(1);
+    // A cut path that does not fit leaves the caller's path as it was; one that fits is
+    // the path's own first p units, so only the terminator is written.
+    if (size < static_cast<UINT64>(p) + 1) return Failed(ERROR_INSUFFICIENT_BUFFER);
+    path[p] = 0;
+    return Done(1);
+  });
 }
 
 }  // namespace

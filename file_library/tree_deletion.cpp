@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "directory_listing.h"
+#include "failure_error.h"
 
 namespace {
 
@@ -27,10 +28,14 @@ struct Level {
   std::vector<WideText> directories;  // plain directories still to enter
 };
 
+// Why an examined entry is not of the kind the walk expected: the examination's reason,
+// or, for an entry that changed its kind since the listing, a failure without a code.
+DWORD NotAsListed(const Entry& entry) { return AsFailure(entry.error); }
+
 // Removes the non-directories of one listing and keeps its directories for later.
-bool ClearFiles(const Place& place, const std::vector<ListedEntry>& entries, Level& level) {
+DWORD ClearFiles(const Place& place, const std::vector<ListedEntry>& entries, Level& level) {
   for (const ListedEntry& listed : entries) {
-    if (!IsComponentName(listed.name)) return false;
+    if (!IsComponentName(listed.name)) return ERROR_INVALID_NAME;
     const bool plain_directory = (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                                  !(listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (plain_directory) {
@@ -38,44 +43,52 @@ bool ClearFiles(const Place& place, const std::vector<ListedEntry>& entries, Lev
       continue;
     }
     Entry entry = ExamineEntry(place, listed.name, listed.attributes, Rights::Remove, false);
-    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link) return false;
-    if (!RemoveExamined(entry, true)) return false;
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link) return NotAsListed(entry);
+    if (const DWORD error = RemoveExamined(entry, true)) return error;
   }
-  return true;
+  return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-TreeOutcome DeleteContents(const Place& root, bool only_dot_entries) {
-  std::vector<ListedEntry> entries;
-  if (!ListEntries(root.path, entries)) return TreeOutcome::Failed;
-  if (only_dot_entries && HasCountingEntry(entries)) return TreeOutcome::NotEmpty;
-
+// The walk itself; 0, or why it stopped.
+DWORD DeleteBelow(const Place& root, const std::vector<ListedEntry>& entries) {
   std::vector<Level> stack(1);
   stack.back().place = root;
-  if (!ClearFiles(root, entries, stack.back())) return TreeOutcome::Failed;
+  if (const DWORD error = ClearFiles(root, entries, stack.back())) return error;
+  std::vector<ListedEntry> listed;
   while (true) {
     Level& top = stack.back();
     if (top.directories.empty()) {
-      if (stack.size() == 1) return TreeOutcome::Emptied;
+      if (stack.size() == 1) return ERROR_SUCCESS;
       const WideText name = std::move(top.name);
       stack.pop_back();
       // Emptied: it goes as an entry of its parent, examined once more.
       Entry entry = ExamineEntry(stack.back().place, name, FILE_ATTRIBUTE_DIRECTORY, Rights::Remove);
-      if (entry.kind != EntryKind::Directory || !RemoveExamined(entry, true)) return TreeOutcome::Failed;
+      if (entry.kind != EntryKind::Directory) return NotAsListed(entry);
+      if (const DWORD error = RemoveExamined(entry, true)) return error;
       continue;
     }
     const WideText name = std::move(top.directories.back());
     top.directories.pop_back();
     // Looked at only: a handle with delete rights would bar its listing.
     Entry entry = ExamineEntry(top.place, name, FILE_ATTRIBUTE_DIRECTORY, Rights::Look);
-    if (entry.kind != EntryKind::Directory) return TreeOutcome::Failed;
+    if (entry.kind != EntryKind::Directory) return NotAsListed(entry);
     Level child;
     child.place = {JoinPath(top.place.path, name), std::move(entry.on_volume)};
     child.name = name;
     entry.handle.Reset();  // one handle at a time, whatever the depth
-    if (!ListEntries(child.place.path, entries) || !ClearFiles(child.place, entries, child))
-      return TreeOutcome::Failed;
+    if (const DWORD error = ListEntries(child.place.path, listed)) return error;
+    if (const DWORD error = ClearFiles(child.place, listed, child)) return error;
     stack.push_back(std::move(child));
   }
+}
+
+}  // namespace
+
+TreeOutcome DeleteContents(const Place& root, bool only_dot_entries, DWORD& error) {
+  std::vector<ListedEntry> entries;
+  error = ListEntries(root.path, entries);
+  if (error != ERROR_SUCCESS) return TreeOutcome::Failed;
+  if (only_dot_entries && HasCountingEntry(entries)) return TreeOutcome::NotEmpty;
+  error = DeleteBelow(root, entries);
+  return error == ERROR_SUCCESS ? TreeOutcome::Emptied : TreeOutcome::Failed;
 }

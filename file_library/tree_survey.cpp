@@ -31,23 +31,27 @@ bool IsReadAsOtherName(const WideText& name) {
   return name.empty() || name.back() == KPW('.') || name.back() == KPW(' ') || IsDeviceName(name);
 }
 
-bool ShellCanDelete(const Place& root, const WideText& root_name, std::size_t ordinary_length) {
-  if (IsReadAsOtherName(root_name) || ordinary_length >= MAX_PATH) return false;
+DWORD ShellCanDelete(const Place& root, const WideText& root_name, std::size_t ordinary_length) {
+  if (IsReadAsOtherName(root_name)) return ERROR_INVALID_NAME;
+  if (ordinary_length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   std::vector<Pending> pending{{root, ordinary_length}};
   std::vector<ListedEntry> entries;
   while (!pending.empty()) {
     const Pending directory = std::move(pending.back());
     pending.pop_back();
-    if (!ListEntries(directory.place.path, entries)) return false;
+    if (const DWORD error = ListEntries(directory.place.path, entries)) return error;
     for (const ListedEntry& listed : entries) {
       const std::size_t length = directory.length + 1 + listed.name.size();
-      if (!IsComponentName(listed.name) || IsReadAsOtherName(listed.name) || length >= MAX_PATH) return false;
+      if (!IsComponentName(listed.name) || IsReadAsOtherName(listed.name)) return ERROR_INVALID_NAME;
+      if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
       Entry entry = ExamineEntry(directory.place, listed.name, listed.attributes, Rights::Look);
       if (entry.kind == EntryKind::Directory)
         pending.push_back({{JoinPath(directory.place.path, listed.name), std::move(entry.on_volume)}, length});
+      else if (entry.kind == EntryKind::Link)
+        return kStoppedAtLink;
       else if (entry.kind != EntryKind::File)
-        return false;  // a link, a reparse point, or what could not be examined
+        return entry.error;  // a link followed, or what could not be examined
     }
   }
-  return true;
+  return ERROR_SUCCESS;
 }

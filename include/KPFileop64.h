@@ -2,8 +2,19 @@
  *
  * Every function has C linkage and returns a 32-bit integer: nonzero for success or yes,
  * 0 for failure or no. Functions ending in A take zero-terminated 8-bit texts, those
- * ending in W zero-terminated UTF-16 texts. The library never sets the thread's last
- * error; after a failed system call the system's own value is left as it was.
+ * ending in W zero-terminated UTF-16 texts.
+ *
+ * Last error: every 0 (KP_EnumerateKnownFoldersW: every 1) leaves its reason as the
+ * thread's last error (GetLastError), set once the call has ended; a success leaves the
+ * last error as it found it. The reason is the error that the failing system call left,
+ * untranslated, or one of the library's own: ERROR_INVALID_PARAMETER (87) for an argument
+ * it refuses (NULL, a pointer below 0x10000 where no string-resource number is taken, an
+ * empty narrow text, a size 0 or a missing size place); ERROR_INVALID_NAME (123) for a
+ * path it refuses by its form; ERROR_ACCESS_DENIED (5) for a drive or share root, which
+ * is never deleted; ERROR_NOT_SUPPORTED (50) where the system cannot open a link as
+ * itself; ERROR_INSUFFICIENT_BUFFER (122) for a capacity too small. A failure is never 0:
+ * ERROR_INVALID_FUNCTION (1) when the system failed without a code. Each function below
+ * gives its codes.
  *
  * Files (KP_CopyFile, KP_DeleteFile): paths go to the system in the extended-length
  * form "\\?\C:\..." or "\\?\UNC\server\share\...", so they must be absolute, with
@@ -14,26 +25,36 @@
  * target as it was and nothing beside it. KP_DeleteFile removes a link as a link, never
  * its target, or (where the system cannot open a link as itself) not at all. A
  * read-only file is not deleted.
+ * Last error: the system's (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS for a refused copy,
+ * ...); 87 for a NULL or empty narrow path; KP_DeleteFile: 5 for a directory, 50 for a
+ * link it cannot open as itself, ERROR_SHARING_VIOLATION (32) when the file is still
+ * there after its removal (another handle keeps it).
  * KP_FileExist answers 0 when the system reports the file or a directory on its way
  * missing or calls the name invalid, and for a null path; otherwise 1 (also for a
  * directory, and for access denied). KP_FileExistW asks again in the extended-length
  * form when the system refuses an ordinary path for its length. Its path goes to the
- * system unchanged; the narrow form's text is read in the ANSI code page. The other
- * narrow forms take each byte as the character of that value (Latin-1); a null or empty
- * narrow text returns 0.
+ * system unchanged; the narrow form's text is read in the ANSI code page. Last error
+ * after 0: the system's (2, 3 or 123); 87 for a NULL path. The other narrow forms take
+ * each byte as the character of that value (Latin-1); a null or empty narrow text
+ * returns 0 (last error 87).
  *
  * Directories (same path rules as files):
  *  - KP_DirExist: 1 when a directory is there. A pattern ('*', '?') in the last component
- *    asks about its first match.
+ *    asks about its first match. Last error after 0: ERROR_DIRECTORY (267) when
+ *    something else is there, the system's error when nothing is (2, 3), 87 for NULL.
  *  - KP_CreateDirectory creates the directory and every missing one above it, each with
  *    the given security attributes (or NULL). Nonzero when at least one was created and
  *    every creation succeeded; 0 also when the whole path exists already. Directories
  *    created before a failing one stay. A path not in the extended-length form with a
  *    "." or ".." part, or a part ending in a full stop or a space, is refused with 0 and
  *    nothing is created: the system would read such a name otherwise. So is a path with
- *    '*' or '?' in any part.
+ *    '*' or '?' in any part. Last error after 0: ERROR_ALREADY_EXISTS (183) when the
+ *    whole path exists; 123 for a path refused by its form, an empty one or a root alone;
+ *    87 for NULL; otherwise the error of the creation that failed.
  *  - KP_IsDirEmpty: 1 when no entry's name begins with anything but '.', and also when
  *    the path cannot be listed (missing, a file); 0 when not empty or the listing failed.
+ *    Last error after 0: ERROR_DIR_NOT_EMPTY (145) when not empty, the system's error
+ *    when the listing broke off, 87 for NULL.
  *  - KP_DeleteDirectory deletes a directory with its contents (not to the recycle bin);
  *    a result of 1 means it is gone, or, with force 0, left in place. Without an owner
  *    window the library walks the tree itself, in the extended-length form (any depth),
@@ -54,7 +75,16 @@
  *    in that form with a "." or ".." part or a part ending in a full stop or a space,
  *    and with force 0 when the listing cannot be begun or breaks off; 0 also when the
  *    shell fails or the user cancels. The wide path may be a string-resource number.
- *    The narrow form refuses an empty title.
+ *    The narrow form refuses an empty title. Last error after 0: 5 for a root; 123 for
+ *    a path refused by its form (a relative one, a pattern, "." or "..", a trailing full
+ *    stop or space); ERROR_DIRECTORY (267) for a path that is not a directory; 87 for a
+ *    NULL path, a title below 0x10000 or an empty narrow title; 50 for a link where the
+ *    system cannot open it as itself, and with an owner window for a link or reparse
+ *    point anywhere in the tree; 123 for a name that would not stay one component or
+ *    that the Win32 rules read otherwise, ERROR_FILENAME_EXCED_RANGE (206) for a path
+ *    too long for the shell; the shell's own result code, ERROR_CANCELLED (1223) when it
+ *    was cancelled; 32 when the directory is still there after its removal; otherwise
+ *    the system's error of the step that failed.
  *
  * Known folders: KP_EnumerateKnownFoldersW calls back once per known folder that has a
  * path, with its canonical name and its path; the names without "X86" give the native
@@ -62,7 +92,9 @@
  * its texts live only during the callback. Joins the calling thread to a single-threaded
  * COM apartment for the call (a thread in the multithreaded apartment stays there).
  * Returns 0 after the walk and 1 when it cannot begin (null callback, no folder list):
- * the reverse of the other functions.
+ * the reverse of the other functions. Last error after 1: 87 for a null callback, the
+ * COM error otherwise (a Win32 error wrapped in an HRESULT as that error, any other
+ * HRESULT as it is).
  *
  * Path-name functions (KP_GetFile..., KP_Remove...): text only, no file-system access.
  * The path may instead be a string-resource number below 0x10000 (MAKEINTRESOURCE),
@@ -76,6 +108,8 @@
  *    size is the buffer's capacity including the terminator. When the cut path does not
  *    fit, the call returns 0 and the buffer is left as it was. A string-resource number
  *    in place of the buffer returns 0.
+ *  - Last error after 0: ERROR_INSUFFICIENT_BUFFER (122) for a capacity too small; 87
+ *    for a NULL path, buffer or size place, a size 0, or a number in place of the buffer.
  */
 #ifndef KPFILEOP64_H
 #define KPFILEOP64_H

@@ -13,18 +13,32 @@
  * RegCloseKey). KPREG_ExportKey returns a system error code, 0 for success. All other
  * functions except KPREG_Close return a one-byte flag, exactly 1 for success and 0 for
  * failure; the whole return register holds that 1 or 0, so a host that reads the result
- * as a 32- or 64-bit integer reads the same value. The first 34 functions do not report
- * why they failed nor set the thread's last error themselves; what the last registry call
- * left there stays. Those from ordinal 35 on set it on failure (below). Handles the library
- * opens for its own use are closed before it returns; the caller's key is never closed.
+ * as a 32- or 64-bit integer reads the same value. Handles the library opens for its own
+ * use are closed before it returns; the caller's key is never closed.
+ *
+ * Last error: every function but KPREG_Close leaves the reason of a failure as the
+ * thread's last error (GetLastError), set once the call has ended; a success leaves it as
+ * it found it. The reason is the registry's status as the system returned it (a missing
+ * key or value ERROR_FILE_NOT_FOUND, a handle without the right ERROR_ACCESS_DENIED, a
+ * NULL key ERROR_INVALID_HANDLE, ...), or one of the library's own:
+ * ERROR_INVALID_PARAMETER (87) for an argument refused before any registry call (a
+ * pointer below 0x10000, a NULL place, buffer or text the function needs, an empty
+ * narrow text, a size query without a place for the length); ERROR_ACCESS_DENIED (5) for
+ * a key that no deletion empties; ERROR_INVALID_HANDLE (6) for a NULL key without a
+ * sub-key name; ERROR_INVALID_DATA (13) for a value of another type or size than the
+ * load takes; ERROR_MORE_DATA (234) for a value that the caller's buffer cannot hold. A
+ * failure is never 0: ERROR_INVALID_FUNCTION (1) when the system failed without a code.
  *
  * Keys:
  *  - KPREG_Open / KPREG_Create open (create: open or create, not volatile) the sub-key,
  *    or, for a NULL name, the key itself, with the given access. Create does not tell
- *    whether the key existed.
+ *    whether the key existed. Last error after NULL: the system's status; 87 for a name
+ *    refused.
  *  - KPREG_Connect(root, machine) connects to a predefined root key of another computer,
- *    or of this one for a NULL machine name. Note the order: the key comes first.
- *  - KPREG_Close closes a handle; NULL does nothing.
+ *    or of this one for a NULL machine name. Note the order: the key comes first. Last
+ *    error after NULL: the system's status (ERROR_BAD_NETPATH, 53, for an unknown
+ *    computer); 87 for a name refused.
+ *  - KPREG_Close closes a handle; NULL does nothing. It leaves no last error.
  *  - KPREG_DeleteSubKeys removes every sub-key of the key with everything below it; the
  *    key and its own values stay. The key needs KEY_READ access; every sub-key must open
  *    for KEY_READ | KEY_WRITE | DELETE. The first failure ends the call with 0, and what
@@ -54,6 +68,10 @@
  *    what a named link leads to: any spelling, any handle, any link. A key whose name
  *    cannot be read (a remote one, for instance) is refused too. A missing sub-key or
  *    value gives 0.
+ *  - Last error of the deletions: 5 for a key never emptied (also one whose name cannot
+ *    be read); 6 for a NULL key; 2 for a missing sub-key or value; ERROR_PROC_NOT_FOUND
+ *    (127) when ntdll's NtDeleteKey cannot be found; otherwise the system's error of the
+ *    step that failed (ERROR_ACCESS_DENIED for a key whose security refuses it).
  *  - A wide text pointer below 0x10000 holds no text: every W function gives its failure
  *    result without reading it (NULL where NULL is allowed keeps its meaning), as the A
  *    functions do.
@@ -89,14 +107,17 @@
  *    and on any character above U+00FF, and give only the first text of a multi-string.
  *    The length of KPREG_LoadNewStringA is that of the stored value in characters, its
  *    zeros included, not that of the narrow copy.
+ *  - Last error of the loads: 2 for a missing key or value (otherwise the system's
+ *    status); 13 for another type, and for a number of another size; 234 when the value
+ *    or text does not fit the buffer; 87 for a NULL buffer or place; the narrow string
+ *    loads 1113 (ERROR_NO_UNICODE_TRANSLATION) for a character above U+00FF and 13 for
+ *    an empty text. Of the saves: the system's status (5 for a handle without KEY_SET_VALUE); 87
+ *    for a NULL text, NULL data with a size other than 0, or an empty narrow text.
  *
  * Listing, types, 64-bit numbers and deleting an empty key (ordinals 35 to 46). These
  * name their key as the loads do (the sub-key opened for KEY_READ, never created; the
- * Qword save creates it for KEY_WRITE) and, unlike the functions above, say why they
- * failed: on failure the thread's last error (GetLastError) holds the system's error, or
- * ERROR_INVALID_PARAMETER for an argument refused before any registry call (a pointer
- * below 0x10000, an empty narrow text, a size query without a place for the length),
- * ERROR_INVALID_HANDLE for a NULL key without a sub-key name. On success it is not changed.
+ * Qword save creates it for KEY_WRITE) and leave the last error as all functions do; the
+ * codes of each are given here.
  *  - KPREG_EnumSubKey(key, subkey, index, name, capacity, length) and
  *    KPREG_EnumValue(..., length, type): the name of the index-th sub-key or value (and
  *    its type, when type is not NULL). capacity counts units (W: characters, A: bytes)
@@ -145,7 +166,7 @@
  * written; the error of a token call that failed (ERROR_INVALID_FUNCTION when a system
  * call failed without giving an error: a failure is never 0); ERROR_INVALID_HANDLE for a
  * NULL key and ERROR_INVALID_PARAMETER for a NULL file name (or a narrow one that is
- * empty), both before anything is done.
+ * empty), both before anything is done. Last error: the result, when it is not 0.
  */
 #ifndef KPREGISTRY64_H
 #define KPREGISTRY64_H

@@ -34,15 +34,15 @@ DWORD EmptinessOf(HKEY key) {
 DWORD DeleteKeyIfEmpty(HKEY key, LPCWSTR subkey) {
   LPCWSTR victim = subkey ? subkey : kItself;
   if (!key) return ERROR_INVALID_HANDLE;
-  if (IsNeverDeleted(key, victim)) return ERROR_ACCESS_DENIED;
+  if (IsNeverDeleted(key, victim)) return kNeverEmptied;
   const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
   if (!deleter) return ERROR_PROC_NOT_FOUND;
   LONG status = ERROR_SUCCESS;
   TargetKey target = OpenTarget(key, victim, kEmptyDeleteAccess, REG_OPTION_OPEN_LINK, status);
   if (!target) return static_cast<DWORD>(status);
-  if (!MayEmpty(target.get())) return ERROR_ACCESS_DENIED;
+  if (!MayEmpty(target.get())) return kNeverEmptied;
   if (const DWORD error = EmptinessOf(target.get())) return error;
-  const DWORD error = deleter->DeleteReporting(target.get());
+  const DWORD error = deleter->Delete(target.get());
   // A sub-key that came meanwhile: the system's refusal, told as such.
   if (error != ERROR_SUCCESS && EmptinessOf(target.get()) == ERROR_KEY_HAS_CHILDREN) return ERROR_KEY_HAS_CHILDREN;
   return error;
@@ -57,13 +57,13 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_DeleteKeyIfEmptyW(HKEY key, LPCWSTR subkey) {
-  return ErrorFlagEntry<CRegW>([&] { return AllReadable(subkey) ? DeleteKeyIfEmpty(key, subkey) : kRefusedArgument; });
+  return FlagEntry<CRegW>([&] { return AllReadable(subkey) ? DeleteKeyIfEmpty(key, subkey) : kRefusedArgument; });
 }
 
 Flag KPREG_DeleteKeyIfEmptyA(HKEY key, LPCSTR subkey) {
-  return ErrorFlagEntry<CRegA>([&] {
+  return FlagEntry<CRegA>([&] {
     return WithWideNames(
-        subkey, nullptr, [&](LPCWSTR s, LPCWSTR) { return DeleteKeyIfEmpty(key, s); }, kRefusedArgument);
+        subkey, nullptr, [&](LPCWSTR s, LPCWSTR) { return DeleteKeyIfEmpty(key, s); });
   });
 }
 

@@ -1,14 +1,36 @@
 // The frame of every exported function: the call's key object lives for the whole call,
-// and no exception leaves the library. Whatever a body throws (only an allocation can)
-// becomes the entry point's failure result.
+// no exception leaves the library, and a failure leaves its reason as the thread's last
+// error. Each body yields a system error code, 0 for success; the frame sets the last
+// error from it only after the body has ended, so that nothing the body closes on its
+// way out (a key handle) can change it. A success leaves the last error as it was. A
+// failed allocation (the only exception a body can raise) is ERROR_NOT_ENOUGH_MEMORY.
 #pragma once
 
 #include <win32.h>
 
+#include "failure_error.h"
 #include "flag_exports.h"
 #include "reg_key.h"
 
 namespace KPWinRegistry {
+
+// Runs the body in the frame: its error code, or that of an exception.
+template <class Reg, class Body>
+DWORD RunBody(Body&& body) noexcept {
+  try {
+    Reg frame;
+    return static_cast<DWORD>(body());
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+// The failure's code as the thread's last error; yields whether the call succeeded.
+inline bool Succeeded(DWORD error) {
+  if (error == ERROR_SUCCESS) return true;
+  SetLastError(error);
+  return false;
+}
 
 // The truth value of the deletions, loads and saves: exactly 1 or 0. The public header
 // declares it as one byte (unsigned char), but many hosts read the whole return register
@@ -19,52 +41,26 @@ namespace KPWinRegistry {
 // therefore never include the public header (its declarations would conflict).
 template <class Reg, class Body>
 Flag FlagEntry(Body&& body) noexcept {
-  try {
-    Reg frame;
-    return body() ? Flag{1} : Flag{0};
-  } catch (...) {
-    return 0;
-  }
+  return Succeeded(RunBody<Reg>(body)) ? Flag{1} : Flag{0};
 }
 
-// The same flag for the exports that say why they failed: the body yields a system error
-// code, 0 for success, and a failure's code becomes the thread's last error. It is set
-// only after the body has ended, so that nothing the body closes on its way out (a key
-// handle) can change it; a failed allocation is ERROR_NOT_ENOUGH_MEMORY.
-template <class Reg, class Body>
-Flag ErrorFlagEntry(Body&& body) noexcept {
-  DWORD error = ERROR_SUCCESS;
-  try {
-    Reg frame;
-    error = body();
-  } catch (...) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-  }
-  if (error == ERROR_SUCCESS) return 1;
-  SetLastError(error);
-  return 0;
-}
-
-// Open, create and connect: the new handle, or null.
+// Open, create and connect: the body stores the new handle in its place and yields the
+// error code; the handle, or null. A success without a handle is still a failure.
 template <class Reg, class Body>
 HKEY KeyEntry(Body&& body) noexcept {
-  try {
-    Reg frame;
-    return body();
-  } catch (...) {
-    return nullptr;
-  }
+  HKEY key = nullptr;
+  const DWORD error = RunBody<Reg>([&] { return body(key); });
+  if (error == ERROR_SUCCESS && key) return key;
+  Succeeded(AsFailure(error));
+  return nullptr;
 }
 
-// The key export: a system error code, 0 for success.
+// The key export: a system error code, 0 for success, also left as the last error.
 template <class Reg, class Body>
 LONG CodeEntry(Body&& body) noexcept {
-  try {
-    Reg frame;
-    return body();
-  } catch (...) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  const DWORD error = RunBody<Reg>(body);
+  Succeeded(error);
+  return static_cast<LONG>(error);
 }
 
 template <class Reg, class Body>

@@ -64,24 +64,23 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_EnumSubKeyW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD capacity, DWORD* length) {
-  return ErrorFlagEntry<CRegW>([&] {
+  return FlagEntry<CRegW>([&] {
     return AllReadable(subkey) ? EnumSubKey(key, subkey, index, NamePlaces<WCHAR>{name, capacity, length})
                                : kRefusedArgument;
   });
 }
 
 Flag KPREG_EnumSubKeyA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length) {
-  return ErrorFlagEntry<CRegA>([&] {
+  return FlagEntry<CRegA>([&] {
     return WithWideNames(
         subkey, nullptr,
-        [&](LPCWSTR s, LPCWSTR) { return EnumSubKey(key, s, index, NamePlaces<char>{name, capacity, length}); },
-        kRefusedArgument);
+        [&](LPCWSTR s, LPCWSTR) { return EnumSubKey(key, s, index, NamePlaces<char>{name, capacity, length}); });
   });
 }
 
 Flag KPREG_EnumValueW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD capacity, DWORD* length,
                       DWORD* type) {
-  return ErrorFlagEntry<CRegW>([&] {
+  return FlagEntry<CRegW>([&] {
     return AllReadable(subkey) ? EnumValue(key, subkey, index, NamePlaces<WCHAR>{name, capacity, length, type})
                                : kRefusedArgument;
   });
@@ -89,11 +88,10 @@ Flag KPREG_EnumValueW(HKEY key, LPCWSTR subkey, DWORD index, LPWSTR name, DWORD 
 
 Flag KPREG_EnumValueA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length,
                       DWORD* type) {
-  return ErrorFlagEntry<CRegA>([&] {
+  return FlagEntry<CRegA>([&] {
     return WithWideNames(
         subkey, nullptr,
-        [&](LPCWSTR s, LPCWSTR) { return EnumValue(key, s, index, NamePlaces<char>{name, capacity, length, type}); },
-        kRefusedArgument);
+        [&](LPCWSTR s, LPCWSTR) { return EnumValue(key, s, index, NamePlaces<char>{name, capacity, length, type}); });
   });
 }
 

@@ -38,8 +38,7 @@ KPWinRegistry::Flag KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, D
 KPWinRegistry::Flag KPREG_SaveStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPCSTR text);
 KPWinRegistry::Flag KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text);
 
-// Appended after the first 34: these also leave the reason of a failure as the thread's
-// last error (ErrorFlagEntry).
+// Appended after the first 34.
 KPWinRegistry::Flag KPREG_DeleteKeyIfEmptyA(HKEY key, LPCSTR subkey);
 KPWinRegistry::Flag KPREG_DeleteKeyIfEmptyW(HKEY key, LPCWSTR subkey);
 KPWinRegistry::Flag KPREG_EnumSubKeyA(HKEY key, LPCSTR subkey, DWORD index, LPSTR name, DWORD capacity, DWORD* length);

@@ -13,31 +13,40 @@ namespace {
 // The named key, opened as itself (a link as the link), judged by its own name and by
 // the name of what it leads to, then deleted by its handle: a link as the link, an
 // ordinary key after its tree. Everything is refused before anything is deleted.
-bool DeleteTree(HKEY key, LPCWSTR subkey) {
+DWORD DeleteTree(HKEY key, LPCWSTR subkey) {
   LPCWSTR victim = subkey ? subkey : kItself;
-  if (!key || IsNeverDeleted(key, victim)) return false;
+  if (!key) return ERROR_INVALID_HANDLE;
+  if (IsNeverDeleted(key, victim)) return kNeverEmptied;
   const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
-  if (!deleter) return false;
-  TargetKey target = OpenTarget(key, victim, kWalkAccess, kWalkOptions);
-  if (!target || !MayEmpty(target.get()) || !MayEmptyWhatItLeadsTo(key, victim)) return false;
-  const std::optional<bool> link = IsLinkKey(target.get());
-  if (!link) return false;
-  if (!*link && !DeleteAllSubKeys(target.get(), *deleter)) return false;
+  if (!deleter) return ERROR_PROC_NOT_FOUND;
+  LONG status = ERROR_SUCCESS;
+  TargetKey target = OpenTarget(key, victim, kWalkAccess, kWalkOptions, status);
+  if (!target) return static_cast<DWORD>(status);
+  if (!MayEmpty(target.get())) return kNeverEmptied;
+  if (const DWORD error = MayEmptyWhatItLeadsTo(key, victim)) return error;
+  bool link = false;
+  if (const DWORD error = LinkState(target.get(), link)) return error;
+  if (!link)
+    if (const DWORD error = DeleteAllSubKeys(target.get(), *deleter)) return error;
   return deleter->Delete(target.get());
 }
 
 // Every sub-key of the caller's key; refused for a root, a hive root, a key that a root
 // stands for, however the handle was obtained.
-bool DeleteSubKeys(HKEY key) {
-  if (!key || IsPredefinedKey(key) || !MayEmpty(key)) return false;
+DWORD DeleteSubKeys(HKEY key) {
+  if (!key) return ERROR_INVALID_HANDLE;
+  if (IsPredefinedKey(key) || !MayEmpty(key)) return kNeverEmptied;
   const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
-  return deleter && DeleteAllSubKeys(key, *deleter);
+  if (!deleter) return ERROR_PROC_NOT_FOUND;
+  return DeleteAllSubKeys(key, *deleter);
 }
 
-bool DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
+DWORD DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
   if (!value) return DeleteTree(key, subkey);
-  TargetKey target = OpenTarget(key, subkey, kDeleteAccess);
-  return target && RegDeleteValueW(target.get(), value) == ERROR_SUCCESS;
+  LONG status = ERROR_SUCCESS;
+  TargetKey target = OpenTarget(key, subkey, kDeleteAccess, 0, status);
+  if (!target) return static_cast<DWORD>(status);
+  return static_cast<DWORD>(RegDeleteValueW(target.get(), value));
 }
 
 }  // namespace
@@ -45,7 +54,7 @@ bool DeleteValueOrTree(HKEY key, LPCWSTR subkey, LPCWSTR value) {
 
 using namespace KPWinRegistry;
 
-// Flag results, full width: see entry_frame.h.
+// Flag results, full width, and the last error on failure: see entry_frame.h.
 extern "C" {
 
 Flag KPREG_DeleteSubKeysW(HKEY key) {
@@ -57,7 +66,8 @@ Flag KPREG_DeleteSubKeysA(HKEY key) {
 }
 
 Flag KPREG_DeletelKeyW(HKEY key, LPCWSTR subkey, LPCWSTR value) {
-  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && DeleteValueOrTree(key, subkey, value); });
+  return FlagEntry<CRegW>(
+      [&] { return AllReadable(subkey, value) ? DeleteValueOrTree(key, subkey, value) : kRefusedArgument; });
 }
 
 Flag KPREG_DeletelKeyA(HKEY key, LPCSTR subkey, LPCSTR value) {

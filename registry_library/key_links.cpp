@@ -2,13 +2,12 @@
 
 namespace KPWinRegistry {
 
-std::optional<bool> IsLinkKey(HKEY key) {
+DWORD LinkState(HKEY key, bool& link) {
   DWORD type = REG_NONE;
   DWORD bytes = 0;
   const LONG status = RegQueryValueExW(key, KPW("SymbolicLinkValue"), nullptr, &type, nullptr, &bytes);
-  if (status == ERROR_FILE_NOT_FOUND) return false;
-  if (status != ERROR_SUCCESS) return std::nullopt;
-  return type == REG_LINK;
+  link = status == ERROR_SUCCESS && type == REG_LINK;
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<DWORD>(status);
 }
 
 std::optional<KeyDeleter> KeyDeleter::Find() {
@@ -16,8 +15,6 @@ std::optional<KeyDeleter> KeyDeleter::Find() {
   if (!function) return std::nullopt;
   return KeyDeleter(function);
 }
-
-bool KeyDeleter::Delete(HKEY key) const { return function_(key) == 0; }
 
 namespace {
 
@@ -38,7 +35,7 @@ constexpr StatusError kDeleteErrors[] = {
 
 }  // namespace
 
-DWORD KeyDeleter::DeleteReporting(HKEY key) const {
+DWORD KeyDeleter::Delete(HKEY key) const {
   const auto status = static_cast<ULONG>(function_(key));
   if (status == 0) return ERROR_SUCCESS;
   for (const StatusError& known : kDeleteErrors)

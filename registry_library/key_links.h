@@ -16,8 +16,9 @@ constexpr REGSAM kWalkAccess = KEY_READ | KEY_WRITE | DELETE;
 constexpr DWORD kWalkOptions = REG_OPTION_OPEN_LINK;
 
 // Whether the key, opened with REG_OPTION_OPEN_LINK, is a link: it holds the REG_LINK
-// value SymbolicLinkValue that names its target. Nothing when it cannot be told.
-std::optional<bool> IsLinkKey(HKEY key);
+// value SymbolicLinkValue that names its target. Yields 0, or the system's error when it
+// cannot be told.
+DWORD LinkState(HKEY key, bool& link);
 
 // Deletes the key a handle refers to, through ntdll's NtDeleteKey: the system refuses a
 // key that still has sub-keys, in the same step. The handle stays open.
@@ -25,9 +26,8 @@ class KeyDeleter {
  public:
   // Nothing when NtDeleteKey cannot be found: then no key can be deleted as a link.
   static std::optional<KeyDeleter> Find();
-  bool Delete(HKEY key) const;
-  // The same, with the system's error: the NTSTATUS as the Win32 error it stands for.
-  DWORD DeleteReporting(HKEY key) const;
+  // 0, or the system's refusal: the NTSTATUS as the Win32 error it stands for.
+  DWORD Delete(HKEY key) const;
 
  private:
   explicit KeyDeleter(NtDeleteKeyFunction function) : function_(function) {}

@@ -28,14 +28,4 @@ TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access, LONG& status) {
   return TargetKey::Opened(created, key);
 }
 
-TargetKey OpenTarget(HKEY key, LPCWSTR subkey, REGSAM access, DWORD options) {
-  LONG ignored = ERROR_SUCCESS;
-  return OpenTarget(key, subkey, access, options, ignored);
-}
-
-TargetKey CreateTarget(HKEY key, LPCWSTR subkey, REGSAM access) {
-  LONG ignored = ERROR_SUCCESS;
-  return CreateTarget(key, subkey, access, ignored);
-}
-
 }  // namespace KPWinRegistry

@@ -3,8 +3,6 @@
 // empty text among them) fails the call.
 #pragma once
 
-#include <type_traits>
-
 #include <win32.h>
 
 #include "widen_argument.h"
@@ -30,15 +28,21 @@ class NarrowArgument {
 inline constexpr DWORD kRefusedArgument = ERROR_INVALID_PARAMETER;
 
 // Widens the sub-key name and then the value name of a narrow entry point and runs the
-// wide work with them; a name that cannot be widened ends the call with `refused`: false,
-// or kRefusedArgument.
-template <class Work, class Result = std::invoke_result_t<Work, LPCWSTR, LPCWSTR>>
-Result WithWideNames(LPCSTR subkey, LPCSTR value, Work&& work, Result refused = Result{}) {
+// wide work with them; a name that cannot be widened ends the call with kRefusedArgument.
+template <class Work>
+DWORD WithWideNames(LPCSTR subkey, LPCSTR value, Work&& work) {
   NarrowArgument wide_subkey(subkey);
-  if (!wide_subkey) return refused;
+  if (!wide_subkey) return kRefusedArgument;
   NarrowArgument wide_value(value);
-  if (!wide_value) return refused;
+  if (!wide_value) return kRefusedArgument;
   return work(wide_subkey.get(), wide_value.get());
+}
+
+// The same for one text.
+template <class Work>
+DWORD WithWideText(LPCSTR text, Work&& work) {
+  NarrowArgument wide(text);
+  return wide ? static_cast<DWORD>(work(wide.get())) : kRefusedArgument;
 }
 
 }  // namespace KPWinRegistry

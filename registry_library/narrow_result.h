@@ -15,5 +15,9 @@ namespace KPWinRegistry {
 int NarrowResult(LPCWSTR text, std::size_t limit, LPSTR* copy);
 // The same for a zero-terminated text.
 int NarrowResult(LPCWSTR text, LPSTR* copy);
+// The same with the reason of a failure: ERROR_INVALID_DATA for an empty text,
+// ERROR_NO_UNICODE_TRANSLATION for a unit above U+00FF, ERROR_NOT_ENOUGH_MEMORY; 0 on
+// success.
+DWORD NarrowResultError(LPCWSTR text, std::size_t limit, LPSTR* copy);
 
 }  // namespace KPWinRegistry

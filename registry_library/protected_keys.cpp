@@ -29,9 +29,11 @@ bool MayEmpty(HKEY key) {
   return name && !IsNeverEmptied(*name);
 }
 
-bool MayEmptyWhatItLeadsTo(HKEY key, LPCWSTR victim) {
-  TargetKey resolved = OpenTarget(key, victim, KEY_QUERY_VALUE);
-  return resolved && MayEmpty(resolved.get());
+DWORD MayEmptyWhatItLeadsTo(HKEY key, LPCWSTR victim) {
+  LONG status = ERROR_SUCCESS;
+  TargetKey resolved = OpenTarget(key, victim, KEY_QUERY_VALUE, 0, status);
+  if (!resolved) return static_cast<DWORD>(status);
+  return MayEmpty(resolved.get()) ? ERROR_SUCCESS : kNeverEmptied;
 }
 
 }  // namespace KPWinRegistry

@@ -19,8 +19,12 @@ bool IsNeverDeleted(HKEY key, LPCWSTR victim);
 // root or a key a root stands for, and not a key whose name cannot be read.
 bool MayEmpty(HKEY key);
 
+// What MayEmpty refuses with: a key no deletion empties, or one that cannot be judged.
+inline constexpr DWORD kNeverEmptied = ERROR_ACCESS_DENIED;
+
 // Whether the key that the caller's name leads to, links followed, may go: for a named
-// link, the key it leads to; a link that leads nowhere cannot be judged.
-bool MayEmptyWhatItLeadsTo(HKEY key, LPCWSTR victim);
+// link, the key it leads to. Yields 0, kNeverEmptied, or the system's error for a link
+// that leads nowhere, which cannot be judged.
+DWORD MayEmptyWhatItLeadsTo(HKEY key, LPCWSTR victim);
 
 }  // namespace KPWinRegistry

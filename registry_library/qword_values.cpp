@@ -18,12 +18,9 @@ DWORD SaveQword(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64 number) {
 // number is written only on success.
 DWORD LoadQword(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64* number) {
   if (!number || !AllReadable(number)) return kRefusedArgument;
-  LONG status = ERROR_SUCCESS;
-  TargetKey target = OpenTarget(key, subkey, KEY_READ, 0, status);
-  if (!target) return static_cast<DWORD>(status);
   DWORD error = ERROR_SUCCESS;
-  const auto loaded = ReadValue(target.get(), value, ValueKind::Qword, sizeof(UINT64), 0, error);
-  if (!loaded) return error;
+  const auto loaded = LoadValue(key, subkey, value, ValueKind::Qword, sizeof(UINT64), 0, error);
+  if (!loaded) return error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error;
   if (loaded->bytes != sizeof(UINT64)) return ERROR_INVALID_DATA;
   std::memcpy(number, loaded->block.As(), sizeof(UINT64));
   return ERROR_SUCCESS;
@@ -38,28 +35,28 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_SaveQwordW(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64 number) {
-  return ErrorFlagEntry<CRegW>([&] {
+  return FlagEntry<CRegW>([&] {
     return AllReadable(subkey, value) ? SaveQword(key, subkey, value, number) : kRefusedArgument;
   });
 }
 
 Flag KPREG_SaveQwordA(HKEY key, LPCSTR subkey, LPCSTR value, UINT64 number) {
-  return ErrorFlagEntry<CRegA>([&] {
+  return FlagEntry<CRegA>([&] {
     return WithWideNames(
-        subkey, value, [&](LPCWSTR s, LPCWSTR v) { return SaveQword(key, s, v, number); }, kRefusedArgument);
+        subkey, value, [&](LPCWSTR s, LPCWSTR v) { return SaveQword(key, s, v, number); });
   });
 }
 
 Flag KPREG_LoadQwordW(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64* number) {
-  return ErrorFlagEntry<CRegW>([&] {
+  return FlagEntry<CRegW>([&] {
     return AllReadable(subkey, value) ? LoadQword(key, subkey, value, number) : kRefusedArgument;
   });
 }
 
 Flag KPREG_LoadQwordA(HKEY key, LPCSTR subkey, LPCSTR value, UINT64* number) {
-  return ErrorFlagEntry<CRegA>([&] {
+  return FlagEntry<CRegA>([&] {
     return WithWideNames(
-        subkey, value, [&](LPCWSTR s, LPCWSTR v) { return LoadQword(key, s, v, number); }, kRefusedArgument);
+        subkey, value, [&](LPCWSTR s, LPCWSTR v) { return LoadQword(key, s, v, number); });
   });
 }
 

@@ -26,44 +26,45 @@ struct Level {
 };
 
 // The number of the key's sub-keys, and a name buffer large enough for each of them.
-bool CountSubKeys(HKEY key, DWORD& count, std::vector<WCHAR>& name) {
+DWORD CountSubKeys(HKEY key, DWORD& count, std::vector<WCHAR>& name) {
   DWORD longest = 0;  // in characters, without the terminator
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr) != ERROR_SUCCESS)
-    return false;
+  const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+  if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
   if (name.size() < longest + 1) name.resize(longest + 1);
-  return true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-bool DeleteAllSubKeys(HKEY key, const KeyDeleter& deleter) {
+DWORD DeleteAllSubKeys(HKEY key, const KeyDeleter& deleter) {
   std::vector<WCHAR> name;
   std::vector<Level> levels(1);
   levels[0].key = TargetKey::Callers(key);
-  if (!CountSubKeys(key, levels[0].remaining, name)) return false;
+  if (const DWORD error = CountSubKeys(key, levels[0].remaining, name)) return error;
   while (true) {
     Level& level = levels.back();
     if (level.remaining == 0) {
-      if (levels.size() == 1) return true;  // the caller's key itself stays
-      if (!deleter.Delete(level.key.get())) return false;
+      if (levels.size() == 1) return ERROR_SUCCESS;  // the caller's key itself stays
+      if (const DWORD error = deleter.Delete(level.key.get())) return error;
       levels.pop_back();  // closes the deleted key's handle
       continue;
     }
     const DWORD index = --level.remaining;
-    if (RegEnumKeyW(level.key.get(), index, name.data(), static_cast<DWORD>(name.size())) != ERROR_SUCCESS)
-      return false;
-    TargetKey child = OpenTarget(level.key.get(), name.data(), kWalkAccess, kWalkOptions);
-    if (!child) return false;
-    const std::optional<bool> link = IsLinkKey(child.get());
-    if (!link) return false;
-    if (*link) {
-      if (!deleter.Delete(child.get())) return false;
+    if (const LONG status = RegEnumKeyW(level.key.get(), index, name.data(), static_cast<DWORD>(name.size())))
+      return static_cast<DWORD>(status);
+    LONG status = ERROR_SUCCESS;
+    TargetKey child = OpenTarget(level.key.get(), name.data(), kWalkAccess, kWalkOptions, status);
+    if (!child) return static_cast<DWORD>(status);
+    bool link = false;
+    if (const DWORD error = LinkState(child.get(), link)) return error;
+    if (link) {
+      if (const DWORD error = deleter.Delete(child.get())) return error;
       continue;
     }
     Level next;
     next.key = std::move(child);
-    if (!CountSubKeys(next.key.get(), next.remaining, name)) return false;
+    if (const DWORD error = CountSubKeys(next.key.get(), next.remaining, name)) return error;
     levels.push_back(std::move(next));  // `level` is not used after this
   }
 }

@@ -11,9 +11,9 @@ namespace KPWinRegistry {
 // (REG_OPTION_OPEN_LINK); a link is deleted as the link, never entered. Sub-keys are
 // visited from the last index to the first, so that deleting one does not shift the
 // indices still to come. The walk keeps its own stack: any depth fits. The first
-// failure at any depth ends it with false; what was deleted before stays deleted, and
-// nothing below the key where it failed is touched further. Every handle opened on the
-// way is closed on every path.
-bool DeleteAllSubKeys(HKEY key, const KeyDeleter& deleter);
+// failure at any depth ends it with the system's error; what was deleted before stays
+// deleted, and nothing below the key where it failed is touched further. Every handle
+// opened on the way is closed on every path. Yields 0 when every sub-key went.
+DWORD DeleteAllSubKeys(HKEY key, const KeyDeleter& deleter);
 
 }  // namespace KPWinRegistry

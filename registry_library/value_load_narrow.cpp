@@ -11,36 +11,39 @@ namespace KPWinRegistry {
 namespace {
 
 // The loaded text narrowed; a text stored without a terminator ends at its stored size.
-HeapBlock LoadNarrowText(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* wide_bytes) {
-  auto loaded = LoadText(key, subkey, value);
-  if (!loaded) return {};
+DWORD LoadNarrowText(HKEY key, LPCWSTR subkey, LPCWSTR value, HeapBlock& narrow, DWORD* wide_bytes) {
+  DWORD error = ERROR_SUCCESS;
+  auto loaded = LoadText(key, subkey, value, error);
+  if (!loaded) return error;
   LPSTR copy = nullptr;
-  if (!NarrowResult(loaded->block.As<WCHAR>(), loaded->bytes / sizeof(WCHAR), &copy)) return {};
+  if (const DWORD refused = NarrowResultError(loaded->block.As<WCHAR>(), loaded->bytes / sizeof(WCHAR), &copy))
+    return refused;
   *wide_bytes = loaded->bytes;
-  return HeapBlock::Adopt(copy);
+  narrow = HeapBlock::Adopt(copy);
+  return ERROR_SUCCESS;
 }
 
-bool LoadStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR buffer, DWORD capacity) {
-  if (!buffer) return false;
+DWORD LoadStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR buffer, DWORD capacity) {
+  if (!buffer) return kRefusedArgument;
   DWORD wide_bytes = 0;
-  HeapBlock text = LoadNarrowText(key, subkey, value, &wide_bytes);
-  if (!text) return false;
+  HeapBlock text;
+  if (const DWORD error = LoadNarrowText(key, subkey, value, text, &wide_bytes)) return error;
   const std::size_t size = std::strlen(text.As<char>()) + 1;
-  if (size > capacity) return false;
+  if (size > capacity) return ERROR_MORE_DATA;
   std::memcpy(buffer, text.As(), size);
-  return true;
+  return ERROR_SUCCESS;
 }
 
 // The length reported is that of the stored wide value in characters, its stored zeros
 // included, not that of the narrow copy.
-bool LoadNewStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR* text, DWORD* length) {
-  if (!text) return false;
+DWORD LoadNewStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR* text, DWORD* length) {
+  if (!text) return kRefusedArgument;
   DWORD wide_bytes = 0;
-  HeapBlock narrow = LoadNarrowText(key, subkey, value, &wide_bytes);
-  if (!narrow) return false;
+  HeapBlock narrow;
+  if (const DWORD error = LoadNarrowText(key, subkey, value, narrow, &wide_bytes)) return error;
   if (length) *length = wide_bytes / sizeof(WCHAR);
   *text = static_cast<LPSTR>(narrow.Release());
-  return true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ bool LoadNewStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR* text, D
 
 using namespace KPWinRegistry;
 
-// Flag results, full width: see entry_frame.h.
+// Flag results, full width, and the last error on failure: see entry_frame.h.
 extern "C" {
 
 Flag KPREG_LoadStringA(HKEY key, LPCSTR subkey, LPCSTR value, LPSTR buffer, DWORD capacity) {

@@ -31,15 +31,15 @@ using namespace KPWinRegistry;
 extern "C" {
 
 Flag KPREG_QueryValueW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* type, DWORD* size) {
-  return ErrorFlagEntry<CRegW>([&] {
+  return FlagEntry<CRegW>([&] {
     return AllReadable(subkey, value) ? QueryValue(key, subkey, value, type, size) : kRefusedArgument;
   });
 }
 
 Flag KPREG_QueryValueA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD* type, DWORD* size) {
-  return ErrorFlagEntry<CRegA>([&] {
+  return FlagEntry<CRegA>([&] {
     return WithWideNames(
-        subkey, value, [&](LPCWSTR s, LPCWSTR v) { return QueryValue(key, s, v, type, size); }, kRefusedArgument);
+        subkey, value, [&](LPCWSTR s, LPCWSTR v) { return QueryValue(key, s, v, type, size); });
   });
 }
 

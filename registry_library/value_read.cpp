@@ -31,8 +31,8 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   DWORD stored = 0;
   error = static_cast<DWORD>(RegQueryValueExW(target, value, nullptr, &type, nullptr, &stored));
   if (error != ERROR_SUCCESS) return std::nullopt;
-  error = ERROR_INVALID_DATA;
-  if (!Accepts(kind, type) || stored > max_bytes) return std::nullopt;
+  error = !Accepts(kind, type) ? ERROR_INVALID_DATA : stored > max_bytes ? ERROR_MORE_DATA : ERROR_SUCCESS;
+  if (error != ERROR_SUCCESS) return std::nullopt;
 
   // Not zero-filled: the system writes the data, and only what follows it is cleared.
   LoadedValue loaded{HeapBlock::Allocate(SIZE_T{stored} + spare, false), stored, type};
@@ -48,11 +48,6 @@ std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind,
   std::memset(loaded.block.As() + loaded.bytes, 0, SIZE_T{stored} + spare - loaded.bytes);
   error = ERROR_SUCCESS;
   return loaded;
-}
-
-std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare) {
-  DWORD ignored = ERROR_SUCCESS;
-  return ReadValue(target, value, kind, max_bytes, spare, ignored);
 }
 
 DWORD ClosingZeros(DWORD type) { return type == REG_MULTI_SZ ? 2 : 1; }

@@ -25,11 +25,10 @@ struct LoadedValue {
 // another kind, too large, the block cannot be had, or the second read fails. The second
 // read takes the type again: a value whose type changed, or that grew, between the two
 // reads gives nothing, rather than data read as what they are not.
-std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes,
-                                     DWORD spare = 0);
-// The same, with the reason of nothing in `error`: the system's error of a read,
-// ERROR_NOT_ENOUGH_MEMORY for the block, and ERROR_INVALID_DATA for a value of another
-// kind, too large, or changed between the reads.
+// The reason of nothing is in `error`: the system's error of a read (a value that grew
+// between the reads: ERROR_MORE_DATA), ERROR_NOT_ENOUGH_MEMORY for the block,
+// ERROR_INVALID_DATA for a value of another kind or whose type changed between the
+// reads, and ERROR_MORE_DATA for one stored in more than max_bytes.
 std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare,
                                      DWORD& error);
 

@@ -13,10 +13,6 @@ namespace {
 
 constexpr uint64_t kMaxBytes = 0xFFFFFFFF;
 
-bool Write(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, const void* data, uint64_t bytes) {
-  return WriteValue(key, subkey, value, type, data, bytes) == ERROR_SUCCESS;
-}
-
 uint64_t Units(LPCWSTR text) { return std::char_traits<WCHAR>::length(text); }
 
 }  // namespace
@@ -30,42 +26,43 @@ DWORD WriteValue(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, const void
       RegSetValueExW(target.get(), value, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(bytes)));
 }
 
-bool SaveNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
-  return Write(key, subkey, value, REG_DWORD, &number, sizeof number);
+DWORD SaveNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
+  return WriteValue(key, subkey, value, REG_DWORD, &number, sizeof number);
 }
 
-bool SaveText(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, LPCWSTR text) {
-  if (!text) return false;
-  return Write(key, subkey, value, type, text, (Units(text) + 1) * sizeof(WCHAR));
+DWORD SaveText(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD type, LPCWSTR text) {
+  if (!text) return kRefusedArgument;
+  return WriteValue(key, subkey, value, type, text, (Units(text) + 1) * sizeof(WCHAR));
 }
 
 // "a", "b" is a, 0, b, 0 and the closing 0: 10 bytes. Nothing is read past the zero
 // that closes the list, so an empty list is the one zero character.
-bool SaveTextList(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
-  if (!list) return false;
+DWORD SaveTextList(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
+  if (!list) return kRefusedArgument;
   uint64_t units = 0;
   for (;;) {
     const uint64_t length = Units(list + units);
     units += length + 1;
     if (length == 0) break;
   }
-  return Write(key, subkey, value, REG_MULTI_SZ, list, units * sizeof(WCHAR));
+  return WriteValue(key, subkey, value, REG_MULTI_SZ, list, units * sizeof(WCHAR));
 }
 
-bool SaveBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
-  if (!data && size) return false;
-  return Write(key, subkey, value, REG_BINARY, data, size);
+DWORD SaveBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
+  if (!data && size) return kRefusedArgument;
+  return WriteValue(key, subkey, value, REG_BINARY, data, size);
 }
 
 }  // namespace KPWinRegistry
 
 using namespace KPWinRegistry;
 
-// Flag results, full width: see entry_frame.h.
+// Flag results, full width, and the last error on failure: see entry_frame.h.
 extern "C" {
 
 Flag KPREG_SaveNumberW(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD number) {
-  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && SaveNumber(key, subkey, value, number); });
+  return FlagEntry<CRegW>(
+      [&] { return AllReadable(subkey, value) ? SaveNumber(key, subkey, value, number) : kRefusedArgument; });
 }
 
 Flag KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD number) {
@@ -75,19 +72,24 @@ Flag KPREG_SaveNumberA(HKEY key, LPCSTR subkey, LPCSTR value, DWORD number) {
 }
 
 Flag KPREG_SaveStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
-  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value, text) && SaveText(key, subkey, value, REG_SZ, text); });
+  return FlagEntry<CRegW>(
+      [&] { return AllReadable(subkey, value, text) ? SaveText(key, subkey, value, REG_SZ, text) : kRefusedArgument; });
 }
 
 Flag KPREG_SaveExpandedStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR text) {
-  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value, text) && SaveText(key, subkey, value, REG_EXPAND_SZ, text); });
+  return FlagEntry<CRegW>([&] {
+    return AllReadable(subkey, value, text) ? SaveText(key, subkey, value, REG_EXPAND_SZ, text) : kRefusedArgument;
+  });
 }
 
 Flag KPREG_SaveMultiStringW(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
-  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value, list) && SaveTextList(key, subkey, value, list); });
+  return FlagEntry<CRegW>(
+      [&] { return AllReadable(subkey, value, list) ? SaveTextList(key, subkey, value, list) : kRefusedArgument; });
 }
 
 Flag KPREG_SaveBinaryW(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
-  return FlagEntry<CRegW>([&] { return AllReadable(subkey, value) && SaveBinary(key, subkey, value, data, size); });
+  return FlagEntry<CRegW>(
+      [&] { return AllReadable(subkey, value) ? SaveBinary(key, subkey, value, data, size) : kRefusedArgument; });
 }
 
 Flag KPREG_SaveBinaryA(HKEY key, LPCSTR subkey, LPCSTR value, const BYTE* data, DWORD size) {

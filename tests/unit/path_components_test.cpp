@@ -7,34 +7,37 @@
 TEST(PathComponents, OneDirectoryBelowARoot) {
   struct Case {
     const char* path;
-    bool deletable;
+    DWORD refusal;  // 0: deletable
   };
   const Case cases[] = {
-      {"C:\\dir", true},
-      {"C:\\dir\\", true},
-      {"C:/dir/sub", true},
-      {"\\\\server\\share\\dir", true},
-      {"\\\\?\\C:\\dir", true},
-      {"\\\\?\\C:\\lit.", true},  // a long form is taken as written
-      {"\\\\?\\unc\\server\\share\\dir", true},
-      {"C:\\dir\\\\", false},  // doubled separators
-      {"C:\\a\\\\b", false},
-      {"C:dir", false},  // relative forms
-      {"dir", false},
-      {"\\dir", false},
-      {"\\\\.\\C:\\dir", false},  // devices
-      {"\\\\?\\Volume{0}\\dir", false},
-      {"\\\\?\\C:\\a/b", false},
-      {"\\\\server", false},
-      {"\\\\server\\share\\.", false},
-      {"C:\\di*", false},
-      {"C:\\d?r", false},
-      {"C:\\a..\\b", false},
-      {"", false},
+      {"C:\\dir", 0},
+      {"C:\\dir\\", 0},
+      {"C:/dir/sub", 0},
+      {"\\\\server\\share\\dir", 0},
+      {"\\\\?\\C:\\dir", 0},
+      {"\\\\?\\C:\\lit.", 0},  // a long form is taken as written
+      {"\\\\?\\unc\\server\\share\\dir", 0},
+      {"C:\\dir\\\\", ERROR_INVALID_NAME},  // doubled separators
+      {"C:\\a\\\\b", ERROR_INVALID_NAME},
+      {"C:dir", ERROR_INVALID_NAME},  // relative forms
+      {"dir", ERROR_INVALID_NAME},
+      {"\\dir", ERROR_INVALID_NAME},
+      {"\\\\.\\C:\\dir", ERROR_INVALID_NAME},  // devices
+      {"\\\\?\\Volume{0}\\dir", ERROR_INVALID_NAME},
+      {"\\\\?\\C:\\a/b", ERROR_INVALID_NAME},
+      {"\\\\server", ERROR_INVALID_NAME},
+      {"C:\\", ERROR_ACCESS_DENIED},  // roots
+      {"\\\\?\\C:\\", ERROR_ACCESS_DENIED},
+      {"\\\\server\\share\\", ERROR_ACCESS_DENIED},
+      {"\\\\server\\share\\.", ERROR_INVALID_NAME},
+      {"C:\\di*", ERROR_INVALID_NAME},
+      {"C:\\d?r", ERROR_INVALID_NAME},
+      {"C:\\a..\\b", ERROR_INVALID_NAME},
+      {"", ERROR_INVALID_NAME},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(IsOneDirectoryBelowARoot(CTextW(Widen(c.path).c_str())), c.deletable);
+    EXPECT_EQ(DirectoryPathRefusal(CTextW(Widen(c.path).c_str())), c.refusal);
   }
 }
 

@@ -1,0 +1,159 @@
+// The reason every failing registry export leaves as the thread's last error: one table
+// of failing calls, each with the result it must give and the last error it must leave.
+// The last error is set to a marker before each call, so a call that sets none fails.
+#include <KPRegistry64.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "behaviour/last_error_result.h"
+#include "behaviour/registry_test_key.h"
+
+namespace {
+
+// A value pointer below 0x10000 that is no text.
+template <class Ch>
+const Ch* NoText() {
+  return reinterpret_cast<const Ch*>(static_cast<ULONG_PTR>(0x100));
+}
+
+// What a failing call returned, as one number: a handle (closed here), a flag or a code.
+uint64_t Handed(HKEY key) {
+  if (key) KPREG_CloseW(key);
+  return reinterpret_cast<ULONG_PTR>(key);
+}
+
+struct Places {
+  HKEY key;        // the test key, all access
+  HKEY read_only;  // the same key opened for KEY_READ only
+};
+
+struct FailingCall {
+  const char* what;
+  std::function<uint64_t(const Places&)> call;
+  uint64_t result;
+  DWORD error;
+};
+
+const BYTE kSomeBytes[4] = {1, 2, 3, 4};
+
+const FailingCall kFailingCalls[] = {
+    // Handles: null, with the system's status or the refusal.
+    {"open a missing key", [](const Places& p) { return Handed(KPREG_OpenW(p.key, KP_WIDE("missing"), KEY_READ)); },
+     0, ERROR_FILE_NOT_FOUND},
+    {"open below a null key", [](const Places&) { return Handed(KPREG_OpenW(nullptr, KP_WIDE("a"), KEY_READ)); }, 0,
+     ERROR_INVALID_HANDLE},
+    {"open with a name below 0x10000",
+     [](const Places& p) { return Handed(KPREG_OpenW(p.key, NoText<WCHAR>(), KEY_READ)); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"open with an empty narrow name", [](const Places& p) { return Handed(KPREG_OpenA(p.key, "", KEY_READ)); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"create below a null key", [](const Places&) { return Handed(KPREG_CreateA(nullptr, "new", KEY_ALL_ACCESS)); },
+     0, ERROR_INVALID_HANDLE},
+    {"connect with an empty narrow machine name", [](const Places&) { return Handed(KPREG_ConnectA(HKEY_LOCAL_MACHINE, "")); },
+     0, ERROR_INVALID_PARAMETER},
+
+    // Loads.
+    {"a missing value", [](const Places& p) { DWORD n; return KPREG_LoadNumberW(p.key, nullptr, KP_WIDE("missing"), &n); },
+     0, ERROR_FILE_NOT_FOUND},
+    {"a value of a missing key",
+     [](const Places& p) { DWORD n; return KPREG_LoadNumberA(p.key, "missing", "number", &n); }, 0,
+     ERROR_FILE_NOT_FOUND},
+    {"a number that is text", [](const Places& p) { DWORD n; return KPREG_LoadNumberA(p.key, nullptr, "text", &n); },
+     0, ERROR_INVALID_DATA},
+    {"text that is a number",
+     [](const Places& p) { LPWSTR t; return KPREG_LoadNewStringW(p.key, nullptr, KP_WIDE("number"), &t, nullptr); },
+     0, ERROR_INVALID_DATA},
+    {"bytes that are text",
+     [](const Places& p) { BYTE b[64]; return KPREG_LoadBinaryW(p.key, nullptr, KP_WIDE("text"), b, sizeof b); }, 0,
+     ERROR_INVALID_DATA},
+    {"a number without a place", [](const Places& p) { return KPREG_LoadNumberW(p.key, nullptr, KP_WIDE("number"), nullptr); },
+     0, ERROR_INVALID_PARAMETER},
+    {"a value name below 0x10000",
+     [](const Places& p) { DWORD n; return KPREG_LoadNumberW(p.key, nullptr, NoText<WCHAR>(), &n); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"text into a buffer one character too small",
+     [](const Places& p) { WCHAR t[3]; return KPREG_LoadStringW(p.key, nullptr, KP_WIDE("text"), t, 3); }, 0,
+     ERROR_MORE_DATA},
+    {"narrow text into a buffer one byte too small",
+     [](const Places& p) { char t[3]; return KPREG_LoadStringA(p.key, nullptr, "text", t, 3); }, 0, ERROR_MORE_DATA},
+    {"bytes into a buffer too small",
+     [](const Places& p) { BYTE b[3]; return KPREG_LoadBinaryA(p.key, nullptr, "bytes", b, sizeof b); }, 0,
+     ERROR_MORE_DATA},
+    {"narrow text of a character above U+00FF",
+     [](const Places& p) { LPSTR t; return KPREG_LoadNewStringA(p.key, nullptr, "wide text", &t, nullptr); }, 0,
+     ERROR_NO_UNICODE_TRANSLATION},
+    {"narrow text that is empty",
+     [](const Places& p) { char t[8]; return KPREG_LoadStringA(p.key, nullptr, "empty text", t, sizeof t); }, 0,
+     ERROR_INVALID_DATA},
+
+    // Saves.
+    {"a save through a read-only handle",
+     [](const Places& p) { return KPREG_SaveNumberW(p.read_only, nullptr, KP_WIDE("new"), 1); }, 0,
+     ERROR_ACCESS_DENIED},
+    {"a null text", [](const Places& p) { return KPREG_SaveStringW(p.key, nullptr, KP_WIDE("new"), nullptr); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"an empty narrow text", [](const Places& p) { return KPREG_SaveExpandedStringA(p.key, nullptr, "new", ""); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"an empty narrow list", [](const Places& p) { return KPREG_SaveMultiStringA(p.key, nullptr, "new", ""); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"bytes without data", [](const Places& p) { return KPREG_SaveBinaryA(p.key, nullptr, "new", nullptr, 4); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"a sub-key name below 0x10000",
+     [](const Places& p) { return KPREG_SaveBinaryW(p.key, NoText<WCHAR>(), KP_WIDE("new"), kSomeBytes, 4); }, 0,
+     ERROR_INVALID_PARAMETER},
+
+    // Deletions.
+    {"every sub-key of a root", [](const Places&) { return KPREG_DeleteSubKeysW(HKEY_CURRENT_USER); }, 0,
+     ERROR_ACCESS_DENIED},
+    {"every sub-key of a null key", [](const Places&) { return KPREG_DeleteSubKeysA(nullptr); }, 0,
+     ERROR_INVALID_HANDLE},
+    {"a root itself", [](const Places&) { return KPREG_DeletelKeyW(HKEY_CURRENT_USER, nullptr, nullptr); }, 0,
+     ERROR_ACCESS_DENIED},
+    {"a hive root", [](const Places&) { return KPREG_DeletelKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE", nullptr); }, 0,
+     ERROR_ACCESS_DENIED},
+    {"a missing key's tree", [](const Places& p) { return KPREG_DeletelKeyW(p.key, KP_WIDE("missing"), nullptr); }, 0,
+     ERROR_FILE_NOT_FOUND},
+    {"a missing value", [](const Places& p) { return KPREG_DeletelKeyA(p.key, nullptr, "missing"); }, 0,
+     ERROR_FILE_NOT_FOUND},
+    {"a value through a read-only handle", [](const Places& p) { return KPREG_DeletelKeyW(p.read_only, nullptr, KP_WIDE("text")); },
+     0, ERROR_ACCESS_DENIED},
+    {"an empty narrow sub-key name", [](const Places& p) { return KPREG_DeletelKeyA(p.key, "", nullptr); }, 0,
+     ERROR_INVALID_PARAMETER},
+
+    // The export: its code, also as the last error.
+    {"an export of a null key",
+     [](const Places&) { return static_cast<uint64_t>(KPREG_ExportKeyW(nullptr, KP_WIDE("C:\\x.hiv"), nullptr)); },
+     ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+    {"an export without a file name",
+     [](const Places& p) { return static_cast<uint64_t>(KPREG_ExportKeyA(p.key, nullptr, nullptr)); },
+     ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER},
+};
+
+TEST(RegistryLastError, EveryFailingCallLeavesItsReason) {
+  RegistryTestKey key;
+  key.SetText("", "text", REG_SZ, "abc");
+  key.SetText("", "empty text", REG_SZ, "");
+  key.SetNumber("", "number", 7);
+  key.Set("", "bytes", REG_BINARY, kSomeBytes, sizeof kSomeBytes);
+  const WCHAR wide_text[] = {0x0100, 0};
+  key.Set("", "wide text", REG_SZ, wide_text, sizeof wide_text);
+  HKEY read_only = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.Path().c_str(), 0, KEY_READ, &read_only), ERROR_SUCCESS);
+  const Places places{key.Key(), read_only};
+
+  for (const FailingCall& c : kFailingCalls) {
+    SCOPED_TRACE(c.what);
+    SetLastError(kUntouchedError);
+    const uint64_t result = c.call(places);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(error, c.error);
+  }
+  RegCloseKey(read_only);
+  // Nothing a refused call named was made.
+  EXPECT_FALSE(key.Exists("new"));
+  EXPECT_FALSE(key.Get("", "new"));
+}
+
+}  // namespace
