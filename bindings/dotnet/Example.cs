@@ -121,7 +121,8 @@ static class Example
 
         // Clean up.
         KPRegistryKey.CurrentUser.DeleteKey(Vendor);
-        CheckFails(() => KPRegistryKey.CurrentUser.Open(Vendor).Dispose(), 0, "KPREG_OpenW");
+        CheckFails(() => KPRegistryKey.CurrentUser.Open(Vendor).Dispose(), 2, "KPREG_OpenW");
+        CheckFails(() => KPRegistryKey.CurrentUser.DeleteKey(null), 5, "KPREG_DeletelKeyW");
         Check(KPFiles.DeleteDirectory(root, true), "DeleteDirectory (forced): gone");
         Check(!KPFiles.DirectoryExists(root), "the directory is gone");
 

@@ -11,7 +11,7 @@ namespace KPLibraries
     /// last error after the export and whose message names the export.</remarks>
     public static partial class KPFiles
     {
-        static readonly char[] Wildcards = { '*', '?' };
+        const int ERROR_ALREADY_EXISTS = 183;
 
         /// <summary>Copies a file (KP_CopyFileW). Onto an existing target the copy is all or
         /// nothing; with <paramref name="failIfExists"/> an existing target is refused (80).</summary>
@@ -53,8 +53,9 @@ namespace KPLibraries
         {
             int error;
             if (Native.Try(() => KPFileop64.KP_CreateDirectoryW(path, IntPtr.Zero) != 0, out error)) return true;
-            // The export answers 0 also when everything existed; a pattern names no directory.
-            if (path != null && path.IndexOfAny(Wildcards) < 0 && DirectoryExists(path)) return false;
+            // The export answers 0 with 183 also when everything existed; a file in the way
+            // gives 183 too.
+            if (error == ERROR_ALREADY_EXISTS && DirectoryExists(path)) return false;
             throw Native.Failure("KP_CreateDirectoryW", error);
         }
 

@@ -245,10 +245,10 @@ namespace KPLibraries
                                                     [MarshalAs(UnmanagedType.LPWStr)] string value,
                                                     [MarshalAs(UnmanagedType.LPWStr)] string text);
 
-        // From ordinal 35 on. These say why they failed: read LastError.Get() right after a
-        // false result (ERROR_NO_MORE_ITEMS 259 after the last name, ERROR_MORE_DATA 234
-        // with the length given when the buffer is too small, ERROR_KEY_HAS_CHILDREN 1020
-        // for a key that is not empty). A null StringBuilder asks for the length only.
+        // From ordinal 35 on. Last errors of note after a false result: ERROR_NO_MORE_ITEMS
+        // 259 after the last name, ERROR_MORE_DATA 234 with the length given when the buffer
+        // is too small, ERROR_KEY_HAS_CHILDREN 1020 for a key that is not empty. A null
+        // StringBuilder asks for the length only.
         [DllImport(Dll, CallingConvention = Cc, SetLastError = true)]
         [return: MarshalAs(UnmanagedType.U1)]
         public static extern bool KPREG_DeleteKeyIfEmptyA(IntPtr key, [MarshalAs(UnmanagedType.LPStr)] string subkey);

@@ -1,5 +1,6 @@
 // What the C# example does not show of bindings/dotnet: key lifetimes, the guards on
-// arguments that would lose data, long names and the last error of each failure. Exits
+// arguments that would lose data, long names, the last error of each failure and what
+// CreateDirectory calls existing. Exits
 // with 1 when a check fails.
 using System;
 using System.ComponentModel;
@@ -76,9 +77,21 @@ static class DotNetBindingTest
 
             key.GetSubKeyNames(); // ends with 259 left as the last error
             var failure = Caught<Win32Exception>(() => key.Open("Missing").Dispose());
-            Check(failure != null && failure.NativeErrorCode != 259 && failure.Message.Contains("KPREG_OpenW"),
+            Check(failure != null && failure.NativeErrorCode == 2 && failure.Message.Contains("KPREG_OpenW"),
                   "a failure reports its own code, not an earlier call's: " + (failure == null ? "none" : failure.Message));
         }
+    }
+
+    // CreateDirectory answers false only when the directory is there: a file in its place
+    // fails with the 183 of KP_CreateDirectoryW.
+    static void FileInTheWay()
+    {
+        const string Folder = @"C:\kp-dotnet-binding";
+        KPFiles.CreateDirectory(Folder);
+        KPRegistryKey.CurrentUser.Export(Folder + @"\file");
+        var failure = Caught<Win32Exception>(() => KPFiles.CreateDirectory(Folder + @"\file"));
+        Check(failure != null && failure.NativeErrorCode == 183, "CreateDirectory onto a file throws 183");
+        KPFiles.DeleteDirectory(Folder, true);
     }
 
     static int Main()
@@ -86,6 +99,7 @@ static class DotNetBindingTest
         KeyLifetimes();
         DataGuards();
         LongNamesAndErrors();
+        FileInTheWay();
         KPRegistryKey.CurrentUser.DeleteKey(Sandbox);
         Console.WriteLine(failures == 0 ? "passed" : "FAILED");
         return failures == 0 ? 0 : 1;
