@@ -74,7 +74,7 @@
  *    step that failed (ERROR_ACCESS_DENIED for a key whose security refuses it).
  *  - A wide text pointer below 0x10000 holds no text: every W function gives its failure
  *    result without reading it (NULL where NULL is allowed keeps its meaning), as the A
- *    functions do.
+ *    functions do. So does a place for a result, or data to save, below 0x10000 (87).
  *
  * Values: KPREG_Load... and KPREG_Save...(key, subkey, value, ...) work on the named
  * value of the sub-key, or of the key itself for a NULL sub-key name; a NULL value name

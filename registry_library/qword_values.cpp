@@ -17,7 +17,7 @@ DWORD SaveQword(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64 number) {
 // Only a REG_QWORD of exactly 8 bytes; anything else is ERROR_INVALID_DATA, and the
 // number is written only on success.
 DWORD LoadQword(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64* number) {
-  if (!number || !AllReadable(number)) return kRefusedArgument;
+  if (!IsPlace(number)) return kRefusedArgument;
   DWORD error = ERROR_SUCCESS;
   const auto loaded = LoadValue(key, subkey, value, ValueKind::Qword, sizeof(UINT64), 0, error);
   if (!loaded) return error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error;

@@ -41,7 +41,7 @@ std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value, uin
 // Only a number of exactly 4 bytes: a shorter one would leave part of the old content,
 // and a longer one is no number of this kind either.
 DWORD LoadNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
-  if (!number) return kRefusedArgument;
+  if (!IsPlace(number)) return kRefusedArgument;
   DWORD error = ERROR_SUCCESS;
   auto loaded = LoadValue(key, subkey, value, ValueKind::Number, sizeof(DWORD), 0, error);
   if (!loaded) return error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error;
@@ -55,7 +55,7 @@ DWORD LoadNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
 // zeros that the stored data lack are added behind it when there is room; otherwise the
 // load fails and the buffer stays as it was.
 DWORD LoadString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR buffer, DWORD capacity) {
-  if (!buffer) return kRefusedArgument;
+  if (!IsPlace(buffer)) return kRefusedArgument;
   const uint64_t room = uint64_t{capacity} * sizeof(WCHAR);
   DWORD error = ERROR_SUCCESS;
   auto loaded = LoadText(key, subkey, value, room, error);
@@ -68,7 +68,7 @@ DWORD LoadString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR buffer, DWORD c
 }
 
 DWORD LoadBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE* buffer, DWORD capacity) {
-  if (!buffer) return kRefusedArgument;
+  if (!IsPlace(buffer)) return kRefusedArgument;
   DWORD error = ERROR_SUCCESS;
   auto loaded = LoadValue(key, subkey, value, ValueKind::Binary, capacity, 0, error);
   if (!loaded) return error;
@@ -77,7 +77,7 @@ DWORD LoadBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE* buffer, DWORD ca
 }
 
 DWORD LoadNewBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD* size) {
-  if (!data || !size) return kRefusedArgument;
+  if (!IsPlace(data) || !IsPlace(size)) return kRefusedArgument;
   DWORD error = ERROR_SUCCESS;
   auto loaded = LoadValue(key, subkey, value, ValueKind::Binary, kAnySize, 0, error);
   if (!loaded) return error;
@@ -90,7 +90,7 @@ DWORD LoadNewBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, BYTE** data, DWORD*
 // holds two zero characters behind the data, so that a text or a list stored without its
 // end still ends.
 DWORD LoadNewString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD* length) {
-  if (!text) return kRefusedArgument;
+  if (!IsPlace(text) || !IsReadableOrNull(length)) return kRefusedArgument;
   DWORD error = ERROR_SUCCESS;
   auto loaded = LoadText(key, subkey, value, error);
   if (!loaded) return error;

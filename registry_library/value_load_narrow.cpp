@@ -6,6 +6,7 @@
 #include "narrow_arguments.h"
 #include "narrow_result.h"
 #include "value_operations.h"
+#include "wide_arguments.h"
 
 namespace KPWinRegistry {
 namespace {
@@ -24,7 +25,7 @@ DWORD LoadNarrowText(HKEY key, LPCWSTR subkey, LPCWSTR value, HeapBlock& narrow,
 }
 
 DWORD LoadStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR buffer, DWORD capacity) {
-  if (!buffer) return kRefusedArgument;
+  if (!IsPlace(buffer)) return kRefusedArgument;
   DWORD wide_bytes = 0;
   HeapBlock text;
   if (const DWORD error = LoadNarrowText(key, subkey, value, text, &wide_bytes)) return error;
@@ -37,7 +38,7 @@ DWORD LoadStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR buffer, DW
 // The length reported is that of the stored wide value in characters, its stored zeros
 // included, not that of the narrow copy.
 DWORD LoadNewStringNarrow(HKEY key, LPCWSTR subkey, LPCWSTR value, LPSTR* text, DWORD* length) {
-  if (!text) return kRefusedArgument;
+  if (!IsPlace(text) || !IsReadableOrNull(length)) return kRefusedArgument;
   DWORD wide_bytes = 0;
   HeapBlock narrow;
   if (const DWORD error = LoadNarrowText(key, subkey, value, narrow, &wide_bytes)) return error;

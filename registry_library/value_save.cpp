@@ -49,7 +49,7 @@ DWORD SaveTextList(HKEY key, LPCWSTR subkey, LPCWSTR value, LPCWSTR list) {
 }
 
 DWORD SaveBinary(HKEY key, LPCWSTR subkey, LPCWSTR value, const BYTE* data, DWORD size) {
-  if (!data && size) return kRefusedArgument;
+  if (size && !IsPlace(data)) return kRefusedArgument;
   return WriteValue(key, subkey, value, REG_BINARY, data, size);
 }
 

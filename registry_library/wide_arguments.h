@@ -12,6 +12,9 @@ inline bool IsReadableOrNull(const void* pointer) {
   return !pointer || reinterpret_cast<ULONG_PTR>(pointer) >= 0x10000;
 }
 
+// A place the call writes its result to: there, and not below 0x10000.
+inline bool IsPlace(const void* pointer) { return pointer && IsReadableOrNull(pointer); }
+
 template <class... Pointers>
 bool AllReadable(Pointers... pointers) {
   return (IsReadableOrNull(pointers) && ...);

@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/dependencies.sh
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export TMPDIR="${TMPDIR:-/tmp}"
 for preset in linux-release windows; do
   cmake --preset "$preset" >/dev/null

@@ -11,7 +11,7 @@ count=${1:-2000}
 seed=${2:-20261224}
 for preset in linux windows; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" --target kp_differential
+  cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target kp_differential
 done
 build=$PWD/build/windows
 prefix=$build/wineprefix

@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 cmake --preset linux-fuzz >/dev/null
-cmake --build --preset linux-fuzz -j "$(nproc)"
+cmake --build --preset linux-fuzz -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 out=$PWD/build/linux-fuzz/fuzz
 for target in path_names value_loads file_exports hive_writer; do
   dir=$out/$target

@@ -36,7 +36,8 @@ print("Count:", registry.load_number(HKCU, key, "Count"))
 print("List:", registry.load_multi_string(HKCU, key, "List"))
 print("Bytes:", registry.load_new_binary(HKCU, key, "Bytes").hex())
 registry.save_qword(HKCU, key, "Installed", 1735084800)
-registry.close(registry.create(HKCU, key + r"\Components\Core"))
+with registry.create_key(HKCU, key + r"\Components\Core"):
+    pass  # created; closed at the end of the block
 print("sub-keys:", registry.enum_sub_keys(HKCU, key))
 for name, kind in registry.enum_values(HKCU, key):
     print("value:", name, "type", kind, "size", registry.query_value(HKCU, key, name)[1])
@@ -45,14 +46,18 @@ print("Installed:", registry.load_qword(HKCU, key, "Installed"))
 print("Components deleted while not empty:", registry.delete_key_if_empty(HKCU, key + r"\Components"))
 registry.delete_key(HKCU, key + r"\Components\Core")
 print("Components deleted once empty:", registry.delete_key_if_empty(HKCU, key + r"\Components"))
-handle = registry.open(HKCU, key)
+with registry.open_key(HKCU, key) as opened:
+    try:
+        registry.export_key(opened, root + r"\export.hiv")
+        print("exported:", files.file_exists(root + r"\export.hiv"))
+    except kplibs.KPError as error:
+        print("export refused:", error)
+
+# Failures raise KPError, an OSError with the system's code.
 try:
-    registry.export_key(handle, root + r"\export.hiv")
-    print("exported:", files.file_exists(root + r"\export.hiv"))
-except kplibs.KPError as error:
-    print("export refused:", error.code)
-finally:
-    registry.close(handle)
+    registry.open_key(HKCU, key + r"\Missing")
+except OSError as error:
+    print("open refused:", error.winerror, error.errno, error.function)
 
 # Clean up what the example made.
 registry.delete_key(HKCU, key)

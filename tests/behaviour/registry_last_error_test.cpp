@@ -17,6 +17,12 @@ const Ch* NoText() {
   return reinterpret_cast<const Ch*>(static_cast<ULONG_PTR>(0x100));
 }
 
+// A place for a result below 0x10000, where nothing can be written.
+template <class T>
+T* NoPlace() {
+  return reinterpret_cast<T*>(static_cast<ULONG_PTR>(0x200));
+}
+
 // What a failing call returned, as one number: a handle (closed here), a flag or a code.
 uint64_t Handed(HKEY key) {
   if (key) KPREG_CloseW(key);
@@ -86,6 +92,32 @@ const FailingCall kFailingCalls[] = {
     {"narrow text that is empty",
      [](const Places& p) { char t[8]; return KPREG_LoadStringA(p.key, nullptr, "empty text", t, sizeof t); }, 0,
      ERROR_INVALID_DATA},
+
+    // Places for the results below 0x10000: refused before the value is read.
+    {"a number to below 0x10000",
+     [](const Places& p) { return KPREG_LoadNumberW(p.key, nullptr, KP_WIDE("number"), NoPlace<DWORD>()); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"a 64-bit number to below 0x10000",
+     [](const Places& p) { return KPREG_LoadQwordA(p.key, nullptr, "number", NoPlace<UINT64>()); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"a text to below 0x10000",
+     [](const Places& p) { return KPREG_LoadStringW(p.key, nullptr, KP_WIDE("text"), NoPlace<WCHAR>(), 8); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"a narrow text to below 0x10000",
+     [](const Places& p) { return KPREG_LoadStringA(p.key, nullptr, "text", NoPlace<char>(), 8); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"bytes to below 0x10000",
+     [](const Places& p) { return KPREG_LoadBinaryA(p.key, nullptr, "bytes", NoPlace<BYTE>(), 4); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"a new block's size to below 0x10000",
+     [](const Places& p) { BYTE* b; return KPREG_LoadNewBinaryW(p.key, nullptr, KP_WIDE("bytes"), &b, NoPlace<DWORD>()); },
+     0, ERROR_INVALID_PARAMETER},
+    {"a new text's length to below 0x10000",
+     [](const Places& p) { LPSTR t; return KPREG_LoadNewStringA(p.key, nullptr, "text", &t, NoPlace<DWORD>()); }, 0,
+     ERROR_INVALID_PARAMETER},
+    {"bytes to save from below 0x10000",
+     [](const Places& p) { return KPREG_SaveBinaryW(p.key, nullptr, KP_WIDE("new"), NoPlace<const BYTE>(), 4); }, 0,
+     ERROR_INVALID_PARAMETER},
 
     // Saves.
     {"a save through a read-only handle",
