@@ -23,6 +23,7 @@ Cases FileCases(const Context& context);
 Cases DirectoryCases(const Context& context);
 Cases RegistryValueCases(const Context& context);
 Cases RegistryTreeCases(const Context& context);
+Cases RegistryCallCases(const Context& context);
 Cases RegistryExportCases(const Context& context);
 Cases KnownFolderCases(const Context& context);
 

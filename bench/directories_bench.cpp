@@ -1,4 +1,4 @@
-// Creating a 10-level path, the emptiness test on a small and a large directory, and the
+// Creating a 10-level path, the emptiness test on directories from 10 to 100,000 entries, and the
 // deletion of a 1,000-file tree and of flat folders of 1,000 and 10,000 files, against
 // the system calls on the same paths.
 #include <KPFileop64.h>
@@ -22,6 +22,14 @@ void Fill(const WideString& directory, const WideString& seed, int files) {
     const WideString file = directory + Widen("\\file" + std::to_string(i) + ".dat");
     Check(CopyFileW(LongForm(seed).c_str(), LongForm(file).c_str(), TRUE) != 0, "CopyFileW " + Show(file));
   }
+}
+
+// A directory of `files` files written through the build's own means: on the layer
+// beside it, since creating each one by name through the layer would look for a name
+// that differs only in case among all the files already there.
+void Populate(const Scratch& scratch, const WideString& directory, int files) {
+  MakeDirectory(directory);
+  for (int i = 0; i < files; ++i) scratch.WriteFile(directory + Widen("\\file" + std::to_string(i) + ".dat"), 512);
 }
 
 bool Counts(const WIN32_FIND_DATAW& entry) { return entry.cFileName[0] != '.'; }
@@ -92,31 +100,42 @@ void AddCreation(Cases& cases, const Context& context) {
   cases.push_back(c);
 }
 
-void AddEmptiness(Cases& cases, const Context& context, const WideString& seed) {
-  const int large = context.Size(10000, 100);
-  const WideString small_dir = context.scratch.Path("entries-10");
-  const WideString large_dir = context.scratch.Path("entries-" + std::to_string(large));
-  Fill(small_dir, seed, 10);
-  Fill(large_dir, seed, large);
-
+void AddEmptiness(Cases& cases, const Context& context) {
+  // On the layer, the emptiness of a large directory has a goal of its own: the search
+  // reads the names once and examines only what it hands out.
+#ifdef _WIN32
+  const std::vector<int> sizes = context.options.smoke ? std::vector<int>{10, 100} : std::vector<int>{10, 1000, 10000};
+  const auto most_ns = [](int) { return 0.0; };
+#else
+  const std::vector<int> sizes =
+      context.options.smoke ? std::vector<int>{10, 100} : std::vector<int>{10, 1000, 10000, 100000};
+  const auto most_ns = [](int entries) { return entries >= 10000 ? entries * 500.0 : 0.0; };  // 5 ms a 10,000
+#endif
   const auto library = [](const WideString& dir) {
     return [dir] { Check(KP_IsDirEmptyW(dir.c_str()) == 0, "KP_IsDirEmptyW"); };
   };
-  for (const WideString& dir : {small_dir, large_dir}) {
+  std::vector<WideString> dirs;
+  for (int entries : sizes) {
+    const WideString dir = context.scratch.Path("entries-" + std::to_string(entries));
+    Populate(context.scratch, dir, entries);
+    dirs.push_back(dir);
     const WideString pattern = LongForm(dir) + Widen("\\*");
     Comparison c;
     c.family = "directories";
-    c.name = "KP_IsDirEmptyW, " + Show(dir.substr(dir.rfind('-') + 1)) + " entries vs FindFirstFileW/NextFileW/Close";
+    c.name = "KP_IsDirEmptyW, " + std::to_string(entries) + " entries vs FindFirstFileW/NextFileW/Close";
+    c.series = "KP_IsDirEmptyW vs FindFirstFileW/NextFileW/Close";
+    c.size = entries;
     c.library.run = library(dir);
     c.bare.run = [pattern] { Check(!BareIsEmpty(pattern), "the listing"); };
     c.goal = 1.10;
+    c.most_ns = most_ns(entries);
     cases.push_back(c);
   }
   Comparison flat;
   flat.family = "directories";
-  flat.name = "KP_IsDirEmptyW, " + std::to_string(large) + " entries vs 10 entries (flat in the size)";
-  flat.library.run = library(large_dir);
-  flat.bare.run = library(small_dir);
+  flat.name = "KP_IsDirEmptyW, " + std::to_string(sizes.back()) + " entries vs 10 entries (flat in the size)";
+  flat.library.run = library(dirs.back());
+  flat.bare.run = library(dirs.front());
   flat.goal = 1.10;
   cases.push_back(flat);
 }
@@ -190,7 +209,7 @@ Cases DirectoryCases(const Context& context) {
   context.scratch.WriteFile(seed, 512);
   Cases cases;
   AddCreation(cases, context);
-  AddEmptiness(cases, context, seed);
+  AddEmptiness(cases, context);
   AddDeletion(cases, context, seed, context.Size(10, 2), context.Size(100, 5));
   for (int files : {1000, 10000}) AddDeletion(cases, context, seed, 0, context.Size(files, 5));
   return cases;

@@ -29,6 +29,20 @@ Cases FileCases(const Context& context) {
   copy.goal = 1.10;
   cases.push_back(copy);
 
+  // The system's attribute query against the host's own look at the same file.
+  Comparison attributes;
+  attributes.family = "files";
+  attributes.name = "GetFileAttributesW, two levels vs a host stat of the same file";
+  const std::string host_source = s.HostName(source);
+  attributes.library.run = [=] {
+    Check(GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES, "GetFileAttributesW");
+  };
+  attributes.bare.run = [=] { Check(Scratch::HostStat(host_source), "stat"); };
+#ifndef _WIN32
+  attributes.goal = 3.0;  // on the layer; under Wine both are the system's
+#endif
+  cases.push_back(attributes);
+
   Comparison file_exists;
   file_exists.family = "files";
   file_exists.name = "KP_FileExistW vs GetFileAttributesW";

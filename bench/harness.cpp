@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace bench {
 namespace {
@@ -53,11 +55,51 @@ long CallsFor(const Side& side, double target, bool repeatable) {
   }
 }
 
-Timing Summarise(std::vector<double> samples) {
+Timing Summarise(std::vector<double> samples, int calls_per_run) {
   std::sort(samples.begin(), samples.end());
   const std::size_t n = samples.size();
   const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-  return {median, samples.front()};
+  return {median / calls_per_run, samples.front() / calls_per_run};
+}
+
+// The least-squares slope of log(time) against log(size): time grows as size^slope.
+double Exponent(const std::vector<std::pair<double, double>>& points) {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const auto& [size, ns] : points) {
+    const double x = std::log(size), y = std::log(ns);
+    sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  const double n = static_cast<double>(points.size());
+  const double spread = n * sxx - sx * sx;
+  return spread > 0 ? (n * sxy - sx * sy) / spread : 0;
+}
+
+void PrintScaling(const std::vector<Result>& results) {
+  struct Series {
+    std::vector<std::pair<double, double>> library, bare;
+    std::string sizes;
+  };
+  std::map<std::string, Series> all;
+  std::vector<std::string> order;
+  for (const Result& r : results) {
+    const Comparison& c = *r.comparison;
+    if (c.series.empty() || c.size <= 0) continue;
+    if (!all.count(c.series)) order.push_back(c.series);
+    Series& s = all[c.series];
+    s.library.push_back({c.size, r.library.median_ns});
+    s.bare.push_back({c.size, r.bare.median_ns});
+    char size[32];
+    std::snprintf(size, sizeof size, "%s%g", s.sizes.empty() ? "" : ", ", c.size);
+    s.sizes += size;
+  }
+  if (order.empty()) return;
+  std::printf("\nScaling: time ~ size^exponent, fitted over the sizes of each series\n\n");
+  std::printf("| series | sizes | library exponent | bare exponent |\n|---|---|---|---|\n");
+  for (const std::string& name : order) {
+    const Series& s = all[name];
+    if (s.library.size() < 2) continue;
+    std::printf("| %s | %s | %.2f | %.2f |\n", name.c_str(), s.sizes.c_str(), Exponent(s.library), Exponent(s.bare));
+  }
 }
 
 std::string Nanoseconds(double ns) {
@@ -98,7 +140,7 @@ Result Measure(const Comparison& comparison, const Options& options) {
       library.push_back(Sample(comparison.library, library_calls, repeatable));
     }
   }
-  return {&comparison, Summarise(library), Summarise(bare)};
+  return {&comparison, Summarise(library, comparison.calls_per_run), Summarise(bare, comparison.calls_per_run)};
 }
 
 void PrintTable(const std::vector<Result>& results, const std::string& build) {
@@ -109,10 +151,12 @@ void PrintTable(const std::vector<Result>& results, const std::string& build) {
   for (const Result& r : results) {
     const Comparison& c = *r.comparison;
     std::string goal = "-";
-    if (c.goal > 0) {
+    if (r.Judged()) {
+      std::string bounds;
       char text[32];
-      std::snprintf(text, sizeof text, "%s %.2f", r.Holds() ? "ok <=" : "MISSED >", c.goal);
-      goal = text;
+      if (c.goal > 0) std::snprintf(text, sizeof text, "%.2f", c.goal), bounds = text;
+      if (c.most_ns > 0) bounds += (bounds.empty() ? "" : " and ") + Nanoseconds(c.most_ns);
+      goal = (r.Holds() ? "ok <= " : "MISSED > ") + bounds;
       ++judged;
       held += r.Holds();
     }
@@ -121,6 +165,7 @@ void PrintTable(const std::vector<Result>& results, const std::string& build) {
                 Nanoseconds(r.bare.median_ns).c_str(), Nanoseconds(r.bare.min_ns).c_str(), r.Ratio(),
                 r.MinRatio(), goal.c_str());
   }
+  PrintScaling(results);
   std::printf("\n%s: %d of %d goals hold\n", build.c_str(), held, judged);
   std::fflush(stdout);
 }

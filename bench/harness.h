@@ -23,6 +23,13 @@ struct Comparison {
   Side library;
   Side bare;
   double goal = 0;  // the largest acceptable ratio; 0: shown, not judged
+  double most_ns = 0;  // the largest acceptable median of the library side; 0: none
+  // How many of the calls measured one run makes: the table gives the time per call.
+  int calls_per_run = 1;
+  // Rows of one series measure the same work at growing sizes; the table fits how each
+  // side's time grows with the size (the exponent of a power law).
+  std::string series;
+  double size = 0;
   // Whether `run` may be repeated without a new setup; otherwise every call gets its own
   // setup and teardown, and only the calls themselves are timed.
   bool repeatable = true;
@@ -46,7 +53,11 @@ struct Result {
   Timing bare;
   double Ratio() const { return bare.median_ns > 0 ? library.median_ns / bare.median_ns : 0; }
   double MinRatio() const { return bare.min_ns > 0 ? library.min_ns / bare.min_ns : 0; }
-  bool Holds() const { return comparison->goal <= 0 || Ratio() <= comparison->goal; }
+  bool Holds() const {
+    return (comparison->goal <= 0 || Ratio() <= comparison->goal) &&
+           (comparison->most_ns <= 0 || library.median_ns <= comparison->most_ns);
+  }
+  bool Judged() const { return comparison->goal > 0 || comparison->most_ns > 0; }
 };
 
 // Keeps the compiler from dropping work whose result nobody reads.

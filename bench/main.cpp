@@ -55,7 +55,8 @@ struct NamedFamily {
 const NamedFamily kFamilies[] = {
     {"path names", PathNameCases},           {"files", FileCases},
     {"directories", DirectoryCases},         {"registry values", RegistryValueCases},
-    {"registry trees", RegistryTreeCases},   {"registry export", RegistryExportCases},
+    {"registry trees", RegistryTreeCases},   {"registry calls", RegistryCallCases},
+    {"registry export", RegistryExportCases},
     {"known folders", KnownFolderCases},
 };
 

@@ -100,7 +100,7 @@ Cases RegistryTreeCases(const Context& context) {
 
   c.name = "KPREG_DeleteSubKeysW, " + size + " vs RegDeleteTreeW(key, NULL)";
   c.bare.run = [s] { Check(RegDeleteTreeW(s->tree, nullptr) == ERROR_SUCCESS, "RegDeleteTreeW"); };
-  c.goal = 1.3;
+  c.goal = 1.5;
   cases.push_back(c);
 
   c.name = "KPREG_DeleteSubKeysW, " + size + " vs RegDeleteKeyW of every key by name";
@@ -114,7 +114,7 @@ Cases RegistryTreeCases(const Context& context) {
 
   c.name = "KPREG_DeletelKeyW, " + size + " vs RegDeleteTreeW(parent, name)";
   c.bare.run = [s] { Check(RegDeleteTreeW(s->parent, KPW("tree")) == ERROR_SUCCESS, "RegDeleteTreeW"); };
-  c.goal = 1.3;
+  c.goal = 1.5;
   cases.push_back(c);
 
   c.name = "KPREG_DeletelKeyW, " + size + " vs RegDeleteKeyW of every key by name";

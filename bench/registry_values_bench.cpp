@@ -71,6 +71,36 @@ std::vector<Kind> Kinds() {
   };
 }
 
+// A load into a new block against the least such a load does: the size, a block of it,
+// the data into the block; both free the block.
+Comparison LoadNewBinaryCase(HKEY key, DWORD bytes) {
+  const WideString name = Widen("value large binary");
+  std::vector<BYTE> data(bytes);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 13);
+  Check(RegSetValueExW(key, name.c_str(), 0, REG_BINARY, data.data(), bytes) == ERROR_SUCCESS, "RegSetValueExW");
+  Comparison c;
+  c.family = "registry values";
+  c.name = "KPREG_LoadNewBinaryW, " + std::to_string(bytes / 1024) + " KiB vs RegQueryValueExW (size) + HeapAlloc + "
+           "RegQueryValueExW (data)";
+  c.library.run = [=] {
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    Check(KPREG_LoadNewBinaryW(key, nullptr, name.c_str(), &block, &size) == 1 && size == bytes, "KPREG_LoadNewBinaryW");
+    KeepAlive(block[size - 1]);
+    HeapFree(GetProcessHeap(), 0, block);
+  };
+  c.bare.run = [=] {
+    DWORD size = 0;
+    Check(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS, "size");
+    auto* block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size));
+    Check(block && RegQueryValueExW(key, name.c_str(), nullptr, nullptr, block, &size) == ERROR_SUCCESS, "data");
+    KeepAlive(block[size - 1]);
+    HeapFree(GetProcessHeap(), 0, block);
+  };
+  c.goal = 1.05;
+  return c;
+}
+
 }  // namespace
 
 Cases RegistryValueCases(const Context& context) {
@@ -115,6 +145,7 @@ Cases RegistryValueCases(const Context& context) {
     c.goal = 0;
     cases.push_back(c);
   }
+  cases.push_back(LoadNewBinaryCase(key, context.Size(1 << 20, 1 << 10)));
   return cases;
 }
 

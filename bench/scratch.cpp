@@ -6,6 +6,8 @@
 #include "fixtures/remove_tree.h"
 #include "harness.h"
 
+#include <sys/stat.h>
+
 #ifndef _WIN32
 #include <w32layer/control_files.h>
 
@@ -71,6 +73,28 @@ Scratch::~Scratch() {
 #endif
 }
 
+std::string Scratch::HostName(const WideString& path) const {
+#ifdef _WIN32
+  std::string name;
+  for (WCHAR c : path) name += static_cast<char>(c);  // the scratch paths are ASCII
+  return name;
+#else
+  std::string relative;  // "S:\a\b" is a/b below the drive's host directory
+  for (WCHAR c : path.substr(3)) relative += c == '\\' ? '/' : static_cast<char>(c);
+  return host_->drive.HostPath(relative);
+#endif
+}
+
+bool Scratch::HostStat(const std::string& host_name) {
+#ifdef _WIN32
+  struct _stat64 info;
+  return _stat64(host_name.c_str(), &info) == 0;
+#else
+  struct stat info;
+  return stat(host_name.c_str(), &info) == 0;
+#endif
+}
+
 void Scratch::WriteFile(const WideString& path, std::size_t bytes) const {
   const std::vector<char> data(bytes, 'k');
 #ifdef _WIN32
@@ -82,9 +106,7 @@ void Scratch::WriteFile(const WideString& path, std::size_t bytes) const {
   CloseHandle(file);
   Check(written == bytes, "cannot write " + Show(path));
 #else
-  std::string relative;  // "S:\a\b" is a/b below the drive's host directory
-  for (WCHAR c : path.substr(3)) relative += c == '\\' ? '/' : static_cast<char>(c);
-  std::ofstream file(host_->drive.HostPath(relative), std::ios::binary);
+  std::ofstream file(HostName(path), std::ios::binary);
   file.write(data.data(), static_cast<std::streamsize>(data.size()));
   Check(file.good(), "cannot write " + Show(path));
 #endif

@@ -28,6 +28,11 @@ class Scratch {
   // A file of `bytes` bytes at the path, made through the build's own means (the layer
   // has no call that writes a file); more files are copies of it.
   void WriteFile(const WideString& path, std::size_t bytes) const;
+  // The path's status through the C runtime's stat, below the system's own calls: on the
+  // layer the host's stat of the file behind the drive, on Windows the runtime's.
+  // The name of the file to give it is made once (HostName); true when it exists.
+  std::string HostName(const WideString& path) const;
+  static bool HostStat(const std::string& host_name);
 
  private:
   struct Host;

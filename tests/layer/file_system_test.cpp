@@ -1,12 +1,17 @@
 // The layer's file system: Win32 path parsing, error values, read-only files, searches.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <w32layer/control.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/host_files.h"
@@ -251,6 +256,28 @@ TEST_F(FileSystemTest, ReadOnlyIsEnforced) {
   EXPECT_EQ(ErrorOf(RemoveDirectoryW(u"C:\\ro-dir")), ERROR_ACCESS_DENIED);
 }
 
+TEST_F(FileSystemTest, AttributesOfASettledFileShowEveryChange) {
+  // A file unchanged for a while, queried more than once, then changed by the layer and
+  // beside it: each query shows the change at once.
+  Write("settled.txt");
+  MakeDirectories("settled-dir");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string host = Host("settled.txt");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(kFile));
+    EXPECT_EQ(AttributesOf(u"C:\\settled-dir"), Ok(kDirectory));
+  }
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\settled.txt", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(FILE_ATTRIBUTE_HIDDEN));
+  const unsigned char system[4] = {FILE_ATTRIBUTE_SYSTEM, 0, 0, 0};
+  ASSERT_EQ(setxattr(host.c_str(), "user.w32layer.attributes", system, sizeof system, 0), 0);
+  EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_EQ(removexattr(host.c_str(), "user.w32layer.attributes"), 0);
+  EXPECT_EQ(AttributesOf(u"C:\\settled.txt"), Ok(kFile));
+  ASSERT_EQ(setxattr(Host("settled-dir").c_str(), "user.w32layer.attributes", system, sizeof system, 0), 0);
+  EXPECT_EQ(AttributesOf(u"C:\\settled-dir"), Ok(kDirectory | FILE_ATTRIBUTE_SYSTEM));
+}
+
 TEST_F(FileSystemTest, CopyFile) {
   Write("a.txt", "first");
   Write("b.txt", "second");
@@ -459,6 +486,49 @@ TEST_F(FileSystemTest, SearchOrderAndAttributes) {
   EXPECT_TRUE(FindClose(search));
   EXPECT_EQ(ErrorOf(FindClose(search)), ERROR_INVALID_HANDLE);
   EXPECT_EQ(ErrorOf(FindNextFileW(search, &found)), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileSystemTest, SearchOfALargeDirectoryListsEachEntryOnceInOrder) {
+  // More entries than one examination takes, made in an order of their own, names that
+  // differ only in case among them (ordered by their own units then), every kind of
+  // entry at places far apart.
+  std::vector<Listed> expected = {{".", kDirectory}, {"..", kDriveRoot}};
+  std::vector<std::pair<std::string, DWORD>> made;
+  for (int i = 0; i < 700; ++i) {
+    const int n = (i * 379) % 700;  // every number once, out of order
+    const std::string name = (n % 2 ? "Entry-" : "entry_") + std::to_string(n);
+    DWORD attributes = kFile;
+    if (n % 97 == 0) {
+      MakeDirectories("big/" + name);
+      attributes = kDirectory;
+    } else {
+      Write("big/" + name);
+      if (n % 89 == 0) {
+        ASSERT_EQ(chmod(Host("big/" + name).c_str(), 0444), 0);
+        attributes |= FILE_ATTRIBUTE_READONLY;
+      }
+    }
+    made.push_back({name, attributes});
+  }
+  Write("big/case");
+  Write("big/CASE");
+  fs::create_symlink("entry_0", Host("big/link"));
+  made.push_back({"CASE", kFile});
+  made.push_back({"case", kFile});
+  made.push_back({"link", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT});
+  std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) {
+    std::string fa = a.first, fb = b.first;
+    for (char& c : fa) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : fb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return fa != fb ? fa < fb : a.first < b.first;
+  });
+  for (const auto& [name, attributes] : made) expected.push_back({name, attributes});
+  EXPECT_EQ(List(u"C:\\big\\*"), expected);
+  // A pattern lists the same order, only fewer.
+  std::vector<Listed> sevens;
+  for (const Listed& l : expected)
+    if (l.name.size() > 6 && l.name.back() == '7') sevens.push_back(l);
+  EXPECT_EQ(List(u"C:\\big\\?ntry?*7"), sevens);
 }
 
 TEST_F(FileSystemTest, SearchPatterns) {

@@ -165,6 +165,62 @@ TEST_F(RegistryLayerTest, KeyPathsAreCheckedBeforeAnythingIsCreated) {
   EXPECT_EQ(Create(HKEY_CURRENT_USER, std::u16string(255, u'k').c_str(), longest), 0);
 }
 
+TEST_F(RegistryLayerTest, DeepPathsAreTakenWholeInOneCall) {
+  // More components than a path holds without allocating, in one call each way.
+  std::u16string path, shouted;
+  for (int i = 0; i < 40; ++i) {
+    path += (i ? u"\\level" : u"level") + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+    shouted += (i ? u"\\LEVEL" : u"LEVEL") + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+  }
+  Key created, opened;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, path.c_str(), created), 0);
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, (shouted + u"\\\\").c_str(), opened), 0);
+  ASSERT_EQ(SetDword(opened.get(), u"v", 1), 0);
+  EXPECT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, path, u"v"));
+  Key missing;
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, (shouted + u"\\Further").c_str(), missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, (shouted + u"\\\\Further").c_str(), missing), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, shouted.c_str()), 0);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, path));
+
+  // The documented depth of 512 levels holds for a path given whole.
+  std::u16string deepest(u"d");
+  for (int i = 1; i < 512; ++i) deepest += u"\\d";
+  Key at_limit, past_limit;
+  EXPECT_EQ(Create(HKEY_CURRENT_USER, deepest.c_str(), at_limit), 0);
+  EXPECT_EQ(Create(HKEY_CURRENT_USER, (deepest + u"\\d").c_str(), past_limit), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryLayerTest, KeysGoFromAnyPlaceAmongTheirSiblings) {
+  std::vector<std::u16string> left;
+  for (int i = 0; i < 12; ++i) {
+    left.push_back(u"k" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+    w32layer::CreateRegistryKey(HKEY_CURRENT_USER, u"Flat\\" + left.back());
+  }
+  Key first, middle, last;
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Flat\\ka", first), 0);
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Flat\\kf", middle), 0);
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Flat\\kl", last), 0);
+  for (const char16_t* name : {u"Flat\\KA", u"Flat\\kf", u"Flat\\KL"}) {
+    SCOPED_TRACE(Show(name));
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, name), 0);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, name), ERROR_FILE_NOT_FOUND);
+  }
+  std::erase_if(left, [](const std::u16string& n) { return n == u"ka" || n == u"kf" || n == u"kl"; });
+  EXPECT_EQ(RegistrySubKeyNames(HKEY_CURRENT_USER, u"Flat"), left);
+  WCHAR name[8];
+  for (HKEY gone : {first.get(), middle.get(), last.get()}) EXPECT_EQ(RegEnumKeyW(gone, 0, name, 8), ERROR_KEY_DELETED);
+  // What is left is found and enumerated in its order.
+  Key flat;
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Flat", flat, KEY_READ), 0);
+  for (DWORD i = 0; i < left.size(); ++i) {
+    ASSERT_EQ(RegEnumKeyW(flat.get(), i, name, 8), 0);
+    EXPECT_EQ(std::u16string(name), left[i]);
+    Key found;
+    EXPECT_EQ(Open(flat.get(), name, found), 0);
+  }
+}
+
 TEST_F(RegistryLayerTest, SubKeysAreEnumeratedInUpperCaseOrder) {
   // Upper-case order puts '_' after the letters; a lower-case or a case-sensitive order
   // would not.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "ordinal_case.h"
 
 namespace w32layer::files {
 
@@ -73,7 +75,7 @@ std::optional<DWORD> DeviceCall(const WinPath& path, DeviceUse use);
 // --- names --------------------------------------------------------------------------------
 
 // Windows compares names without case, one UTF-16 unit at a time.
-char16_t FoldCase(char16_t unit);
+inline char16_t FoldCase(char16_t unit) { return detail::OrdinalUpperCase(unit); }
 bool SameName(std::u16string_view a, std::u16string_view b);
 // The folded form, for ordering names as an NTFS directory lists them.
 std::u16string FoldedName(std::u16string_view name);
@@ -121,6 +123,11 @@ int OpenBelow(int root, const std::string& relative, int flags, mode_t mode = 0)
 // what OpenBelow does where the kernel has no openat2.
 int WalkBelow(int root, const std::string& relative, int flags, mode_t mode);
 
+// Opens `relative` below `root` for its path alone (O_PATH), as spelled: -ELOOP for a
+// link anywhere on the way or in the last name, -ENOSYS where openat2 is not used (no
+// kernel support, or the walk forced). The descriptor, or -errno.
+int OpenExactBelow(int root, const std::string& relative);
+
 // Opens the directory reached from `base` through `names`, every one a directory and
 // none a link; the last with `flags` (O_DIRECTORY and O_NOFOLLOW added). Only two
 // descriptors are open at a time, whatever the depth. The descriptor, or -errno.
@@ -129,6 +136,15 @@ int OpenDirectoryWay(int base, const std::vector<std::string>& names, int flags)
 // The host directory of a path's volume, opened; 0 or the Win32 error (3 for a drive
 // without a directory, 53 and 67 for unknown servers and shares).
 DWORD OpenVolume(const WinPath& path, Fd& root);
+// The host directory of a drive, opened once and kept until a drive mapping changes, for
+// calls that only look and that take the full way whenever it does not find an entry (a
+// directory removed and made anew behind the layer's back finds nothing). Null for a
+// drive without a directory.
+struct KeptRoot {
+  Fd fd;
+  std::string directory;  // its host path
+};
+std::shared_ptr<const KeptRoot> KeptDriveRoot(char16_t drive);
 
 // What a path names on the host. All names but the last must be directories; the last
 // may be missing. Names are matched without case; an existing entry keeps its spelling.
@@ -185,6 +201,12 @@ bool IsLinkAt(int dir, const std::string& name, struct stat* info = nullptr);
 // Attributes as Windows reports them. `info` is the entry's host status.
 DWORD AttributesOf(int root, const std::string& relative, const struct stat& info,
                    bool drive_root);
+// The same from the status and the stored attributes (nothing: none are stored).
+DWORD AttributesFrom(const struct stat& info, std::optional<DWORD> stored);
+// The attributes of an existing entry found in a few host calls: a drive path whose
+// names are spelled as on the host, with no link on the way nor in the last name.
+// Nothing for every other path, which the full walk answers.
+std::optional<DWORD> QuickAttributes(const WinPath& path);
 // Stores the settable attributes; 0 or the Win32 error.
 DWORD StoreAttributes(int root, const std::string& relative, DWORD attributes);
 // The same on an open file or directory (a descriptor that is no O_PATH one; -1 when
@@ -216,6 +238,8 @@ DWORD RemoveTree(int parent, const std::string& name);
 
 // The entries of a host directory, without "." and "..".
 std::vector<std::string> ListDirectory(int dir);
+// The same one by one, each name valid only during its visit.
+void ForEachDirectoryName(int dir, const std::function<void(std::string_view)>& visit);
 
 // 100-nanosecond intervals since 1601, as a FILETIME holds them.
 FILETIME FileTimeOf(const struct timespec& time);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "file_system.h"
+#include "stored_attribute_cache.h"
 
 using namespace w32layer;
 using namespace w32layer::detail;
@@ -22,6 +23,11 @@ constexpr DWORD kStored = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_A
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // An NTFS volume's root directory.
 constexpr DWORD kDriveRoot = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The four stored bytes, lowest first.
+DWORD StoredValue(const unsigned char (&bytes)[4]) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+}
 
 // What an entry without stored attributes has: a file was written since it was made.
 DWORD DefaultStored(const struct stat& info) { return S_ISDIR(info.st_mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
@@ -52,6 +58,10 @@ DWORD Query(LPCWSTR fileName, DWORD& attributes) {
   if (auto answer = DeviceCall(path, DeviceUse::Attributes)) {
     if (!*answer) attributes = FILE_ATTRIBUTE_ARCHIVE;
     return *answer;
+  }
+  if (const auto quick = QuickAttributes(path)) {
+    attributes = *quick;
+    return 0;
   }
   Target target;
   if (DWORD error = LocateExisting(path, LastLink::Itself, target)) return error;
@@ -90,14 +100,45 @@ DWORD AttributesOf(int root, const std::string& relative, const struct stat& inf
 }
 
 DWORD AttributesOfOpen(int fd, const struct stat& info) {
+  unsigned char bytes[4];
+  const bool stored = fd >= 0 && fgetxattr(fd, kStoredAttributes, bytes, sizeof bytes) == sizeof bytes;
+  return AttributesFrom(info, stored ? std::optional(StoredValue(bytes)) : std::nullopt);
+}
+
+DWORD AttributesFrom(const struct stat& info, std::optional<DWORD> stored) {
   DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (IsReadOnly(info)) attributes |= FILE_ATTRIBUTE_READONLY;
-  DWORD stored = DefaultStored(info);
-  unsigned char bytes[4];
-  if (fd >= 0 && fgetxattr(fd, kStoredAttributes, bytes, sizeof bytes) == sizeof bytes)
-    stored = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24) & kStored;
-  attributes |= stored;
+  attributes |= stored ? *stored & kStored : DefaultStored(info);
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+std::optional<DWORD> QuickAttributes(const WinPath& path) {
+  if (path.on_share || path.names.empty()) return std::nullopt;
+  const auto root = KeptDriveRoot(path.drive);
+  if (!root) return std::nullopt;
+  std::string relative;
+  for (const std::u16string& name : path.names) {
+    if (!relative.empty()) relative += '/';
+    relative += Utf8(name);
+  }
+  // Any link on the way, or a name spelled otherwise than on the host, is the full walk's.
+  const Fd entry(OpenExactBelow(root->fd.Get(), relative));
+  struct stat info;
+  if (!entry || fstat(entry.Get(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
+  if (path.trailing_separator && !S_ISDIR(info.st_mode)) return std::nullopt;
+  // Stored attributes are read only of files and directories (see OpenForAttributes). A
+  // descriptor opened for its path alone reads none, so they are read by the host path,
+  // just found to hold no link.
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return AttributesFrom(info, std::nullopt);
+  // Read again only when the file changed since they were last read.
+  if (const auto held = HeldStoredAttributes(info)) return AttributesFrom(info, *held);
+  const std::string host = root->directory + '/' + relative;
+  unsigned char bytes[4];
+  const ssize_t got = lgetxattr(host.c_str(), kStoredAttributes, bytes, sizeof bytes);
+  if (got < 0 && errno != ENODATA && errno != ENOTSUP) return std::nullopt;
+  const StoredBytes stored = got == static_cast<ssize_t>(sizeof bytes) ? StoredBytes(StoredValue(bytes)) : std::nullopt;
+  HoldStoredAttributes(info, stored);
+  return AttributesFrom(info, stored);
 }
 
 DWORD StoreAttributes(int root, const std::string& relative, DWORD attributes) {

@@ -82,21 +82,35 @@ int OpenBelow(int root, const std::string& relative, int flags, mode_t mode) {
   }
 }
 
-std::vector<std::string> ListDirectory(int dir) {
-  std::vector<std::string> names;
+int OpenExactBelow(int root, const std::string& relative) {
+  if (g_no_openat2.load() || WalkForced()) return -ENOSYS;
+  open_how how{};
+  how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  const long fd = syscall(SYS_openat2, root, relative.empty() ? "." : relative.c_str(), &how, sizeof how);
+  return fd >= 0 ? static_cast<int>(fd) : -errno;
+}
+
+void ForEachDirectoryName(int dir, const std::function<void(std::string_view)>& visit) {
   const int copy = dup(dir);
-  if (copy < 0) return names;
+  if (copy < 0) return;
   DIR* stream = fdopendir(copy);
   if (!stream) {
     close(copy);
-    return names;
+    return;
   }
+  // Closes the stream also when `visit` throws.
+  const std::unique_ptr<DIR, int (*)(DIR*)> owned(stream, closedir);
   rewinddir(stream);
   while (const dirent* entry = readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(name);
   }
-  closedir(stream);
+}
+
+std::vector<std::string> ListDirectory(int dir) {
+  std::vector<std::string> names;
+  ForEachDirectoryName(dir, [&](std::string_view name) { names.emplace_back(name); });
   return names;
 }
 

@@ -1,11 +1,8 @@
 // Names compared as Windows compares them: without case, one UTF-16 unit at a time.
 
 #include "file_system.h"
-#include "ordinal_case.h"
 
 namespace w32layer::files {
-
-char16_t FoldCase(char16_t unit) { return ::w32layer::detail::OrdinalUpperCase(unit); }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -21,7 +22,11 @@ struct Table {
   std::mutex mutex;
   std::map<char, std::string> drives;
   std::map<ShareKey, std::string> shares;
+  // Host directories of drives opened for looking only, by their path; emptied whenever
+  // a mapping changes.
+  std::map<std::string, std::shared_ptr<const KeptRoot>> kept_roots;
 };
+constexpr std::size_t kMostKeptRoots = 32;
 Table& Volumes() {
   static Table& table = *new Table();  // never destroyed: see internal.h
   return table;
@@ -87,6 +92,22 @@ DWORD OpenVolume(const WinPath& path, Fd& root) {
   return 0;
 }
 
+std::shared_ptr<const KeptRoot> KeptDriveRoot(char16_t drive) {
+  const auto directory = DriveDirectory(drive);
+  if (!directory) return nullptr;
+  auto& table = Volumes();
+  {
+    std::lock_guard lock(table.mutex);
+    if (auto it = table.kept_roots.find(*directory); it != table.kept_roots.end()) return it->second;
+  }
+  auto root = std::make_shared<const KeptRoot>(
+      KeptRoot{Fd(open(directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), *directory});
+  if (!root->fd) return nullptr;
+  std::lock_guard lock(table.mutex);
+  if (table.kept_roots.size() >= kMostKeptRoots) table.kept_roots.clear();
+  return table.kept_roots.emplace(*directory, std::move(root)).first->second;
+}
+
 }  // namespace w32layer::files
 
 namespace w32layer {
@@ -94,6 +115,7 @@ namespace w32layer {
 DriveMapping::DriveMapping(char letter, std::string host_directory) : letter_(DriveLetter(letter)) {
   auto& table = Volumes();
   std::lock_guard lock(table.mutex);
+  table.kept_roots.clear();
   if (auto it = table.drives.find(letter_); it != table.drives.end()) previous_ = it->second;
   table.drives[letter_] = std::move(host_directory);
 }
@@ -101,6 +123,7 @@ DriveMapping::DriveMapping(char letter, std::string host_directory) : letter_(Dr
 DriveMapping::~DriveMapping() {
   auto& table = Volumes();
   std::lock_guard lock(table.mutex);
+  table.kept_roots.clear();
   if (previous_)
     table.drives[letter_] = *previous_;
   else

@@ -37,7 +37,7 @@ namespace w32layer::files {
 DWORD PathOnVolume(const OpenFile& file, std::u16string& path) {
   std::string relative;
   if (DWORD error = PlaceOf(file, relative)) return error;
-  path = u"\\";
+  path.assign(1, u'\\');
   for (char16_t unit : Utf16(relative)) path += unit == u'/' ? u'\\' : unit;
   return 0;
 }

@@ -1,5 +1,6 @@
 // Win32 path parsing: ordinary paths are made absolute and normalised, "\\?\" paths are
 // taken literally, network paths name a server and a share.
+#include <algorithm>
 #include <cstddef>
 
 #include "file_system.h"
@@ -61,12 +62,18 @@ std::vector<std::u16string> Split(std::u16string_view text, bool any_separator) 
 // spaces unless the text ends in a separator. So does a search pattern, before its DOS
 // form is made: "*." is "*" then, every name (Windows lists them all, Wine too).
 void Normalize(std::u16string_view rest, WinPath& out) {
-  std::vector<std::u16string> parts;
-  for (auto& part : Split(rest, true))
-    if (!part.empty()) parts.push_back(std::move(part));
+  // The non-empty parts between separators, as views of the text.
+  std::vector<std::u16string_view> parts;
+  parts.reserve(1 + static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(), IsSeparator)));
+  for (std::size_t at = 0; at <= rest.size();) {
+    std::size_t end = at;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > at) parts.push_back(rest.substr(at, end - at));
+    at = end + 1;
+  }
   bool trailing = !rest.empty() && IsSeparator(rest.back());
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::u16string name = std::move(parts[i]);
+    std::u16string_view name = parts[i];
     const bool last = i + 1 == parts.size() && !trailing;
     if (name == u".") continue;
     if (name == u"..") {
@@ -75,24 +82,32 @@ void Normalize(std::u16string_view rest, WinPath& out) {
     }
     if (last) {
       const std::size_t kept = name.find_last_not_of(u". ");
-      name.resize(kept == std::u16string::npos ? 0 : kept + 1);
+      name = name.substr(0, kept == std::u16string_view::npos ? 0 : kept + 1);
       if (name.empty()) {
         trailing = true;  // "C:\dir\.." less its dots is "C:\dir\"
         continue;
       }
     } else if (!last && name.size() >= 2 && name.back() == u'.' && name[name.size() - 2] != u'.') {
-      name.pop_back();
+      name.remove_suffix(1);
     }
-    out.names.push_back(std::move(name));
+    out.names.emplace_back(name);
   }
   out.trailing_separator = trailing;
+}
+
+// The length of the path's Text(), without making it.
+std::size_t TextLength(const WinPath& path) {
+  std::size_t length = path.on_share ? 3 + path.server.size() + path.share.size() : 2;
+  if (path.names.empty()) return length + 1;
+  for (const auto& name : path.names) length += 1 + name.size();
+  return length + (path.trailing_separator ? 1 : 0);
 }
 
 DWORD Finish(WinPath& out, PathUse use, std::size_t prefix_length) {
   if (DWORD error = CheckNames(out, use)) return error;
   // Ordinary paths are limited to MAX_PATH, with its terminator, as on Windows without
   // the long-path opt-in; a new directory to less.
-  const std::size_t length = out.Text().size() + prefix_length;
+  const std::size_t length = TextLength(out) + prefix_length;
   if (use == PathUse::ShellItem) return 0;  // the shell measures its paths itself
   if (use == PathUse::NewDirectory && length >= kMaxNewDirectory) return ERROR_FILENAME_EXCED_RANGE;
   if (length >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
@@ -203,6 +218,9 @@ DWORD ParsePath(const WCHAR* text, PathUse use, WinPath& out) {
     return ParseUnc(std::u16string_view(path).substr(2), use, out, 0);
   }
 
+  // An absolute drive path needs nothing else.
+  if (path.size() >= 3 && IsLetter(path[0]) && path[1] == u':' && path[2] == u'\\') return ParseDrive(path, use, out, 0);
+
   // Relative forms are completed from the current directory, then normalised as a whole,
   // so that ".." may take names of the current directory away.
   const std::u16string current = CurrentDirectoryText();
@@ -210,9 +228,7 @@ DWORD ParsePath(const WCHAR* text, PathUse use, WinPath& out) {
   if (path[0] == u'\\') {
     full = CurrentRoot(current) + path;
   } else if (path.size() >= 2 && IsLetter(path[0]) && path[1] == u':') {
-    if (path.size() >= 3 && path[2] == u'\\') {
-      full = path;
-    } else if (Upper(path[0]) == current[0] && current[1] == u':') {
+    if (Upper(path[0]) == current[0] && current[1] == u':') {
       full = current + u"\\" + path.substr(2);
     } else {
       // No current directory is kept for other drives: their root stands in.

@@ -1,12 +1,6 @@
 #include "regf_names.h"
 
-#include "ordinal_case.h"
-
 namespace w32layer::regf::detail {
-
-// Key and value names compare, order and hash by the simple upper-case table that the
-// system's registry uses, as file names do: no non-ASCII unit folds to an ASCII one.
-char16_t Upcase(char16_t unit) { return ::w32layer::detail::OrdinalUpperCase(unit); }
 
 bool IsCompressible(std::u16string_view name) {
   for (char16_t unit : name)
@@ -27,6 +21,7 @@ std::vector<BYTE> StoredName(std::u16string_view name, bool compressed) {
 int CompareNames(std::u16string_view a, std::u16string_view b) {
   const size_t common = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < common; ++i) {
+    if (a[i] == b[i]) continue;  // equal units fold alike
     const char16_t x = Upcase(a[i]), y = Upcase(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }

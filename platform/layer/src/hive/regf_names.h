@@ -3,14 +3,18 @@
 
 #include <w32layer/types.h>
 
+#include "ordinal_case.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace w32layer::regf::detail {
 
-// The upper-case form of one UTF-16 unit, used for every name comparison.
-char16_t Upcase(char16_t unit);
+// The upper-case form of one UTF-16 unit, used for every name comparison: the simple
+// upper-case table that the system's registry uses, as file names do, so that no
+// non-ASCII unit folds to an ASCII one.
+inline char16_t Upcase(char16_t unit) { return ::w32layer::detail::OrdinalUpperCase(unit); }
 
 // True when every unit fits in 8 bits, so the name can be stored one byte a character.
 bool IsCompressible(std::u16string_view name);

@@ -60,9 +60,7 @@ class Bytes {
   std::vector<BYTE> out_;
 };
 
-}  // namespace
-
-std::vector<BYTE> DefaultKeySecurity() {
+std::vector<BYTE> BuildDefaultKeySecurity() {
   constexpr uint32_t kHeader = 20, kAclHeader = 8, kAceHeader = 8;
   uint32_t acl_size = kAclHeader;
   for (const Ace& ace : kDacl) acl_size += kAceHeader + SidSize(ace.trustee);
@@ -94,6 +92,13 @@ std::vector<BYTE> DefaultKeySecurity() {
   b.Put(kAdministrators);
   b.Put(kSystem);
   return b.Take();
+}
+
+}  // namespace
+
+const std::vector<BYTE>& DefaultKeySecurity() {
+  static const std::vector<BYTE>& descriptor = *new std::vector<BYTE>(BuildDefaultKeySecurity());  // never destroyed: see internal.h
+  return descriptor;
 }
 
 }  // namespace w32layer::regf::detail

@@ -9,7 +9,7 @@ namespace w32layer::regf::detail {
 
 // A self-relative descriptor: owner Administrators, group SYSTEM, and a DACL that
 // gives SYSTEM and Administrators full access and Everyone read access, each entry
-// inherited by sub-keys.
-std::vector<BYTE> DefaultKeySecurity();
+// inherited by sub-keys. Built on first use and kept.
+const std::vector<BYTE>& DefaultKeySecurity();
 
 }  // namespace w32layer::regf::detail

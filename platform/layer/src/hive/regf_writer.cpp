@@ -224,7 +224,7 @@ class TreeWriter {
   }
 
   uint32_t WriteSecurity() {
-    const std::vector<BYTE> descriptor = DefaultKeySecurity();
+    const std::vector<BYTE>& descriptor = DefaultKeySecurity();
     const uint32_t cell = bins_.Allocate(sk::Descriptor + descriptor.size());
     bins_.PutBytes(cell, 0, Signature("sk"));
     // Alone in the list of security cells, it links to itself both ways.

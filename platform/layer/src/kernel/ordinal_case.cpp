@@ -1,11 +1,11 @@
-// The simple upper case of a unit, looked up in the generated runs.
+// The simple upper case of a unit beyond ASCII, looked up in the generated runs.
 #include <algorithm>
 
 #include "ordinal_case.h"
 
 namespace w32layer::detail {
 
-char16_t OrdinalUpperCase(char16_t unit) {
+char16_t OrdinalUpperCaseBeyondAscii(char16_t unit) {
   const CaseRun* end = kOrdinalUpperRuns + kOrdinalUpperRunCount;
   const CaseRun* run = std::upper_bound(kOrdinalUpperRuns, end, unit,
                                         [](char16_t u, const CaseRun& r) { return u < r.first; });

@@ -15,7 +15,14 @@ struct CaseRun {
 extern const CaseRun kOrdinalUpperRuns[];
 extern const std::size_t kOrdinalUpperRunCount;
 
+// The simple upper case of a unit beyond ASCII, looked up in the runs.
+char16_t OrdinalUpperCaseBeyondAscii(char16_t unit);
+
 // The simple upper case of a unit; surrogates and units without one stay as they are.
-char16_t OrdinalUpperCase(char16_t unit);
+// ASCII, nearly every unit of a name, folds inline.
+inline char16_t OrdinalUpperCase(char16_t unit) {
+  if (unit < 0x80) return static_cast<char16_t>(static_cast<unsigned>(unit - u'a') < 26u ? unit - 32 : unit);
+  return OrdinalUpperCaseBeyondAscii(unit);
+}
 
 }  // namespace w32layer::detail

@@ -17,7 +17,7 @@ int RootOf(HKEY root) {
 
 std::vector<std::u16string> Components(std::u16string_view path) {
   const std::u16string text(path);
-  std::vector<std::u16string_view> parts;
+  KeyPathParts parts;
   if (SplitKeyPath(text.c_str(), parts)) throw std::invalid_argument("bad key path " + Utf8(path));
   return {parts.begin(), parts.end()};
 }
@@ -25,7 +25,8 @@ std::vector<std::u16string> Components(std::u16string_view path) {
 // The key, or null. The caller holds the registry's mutex.
 KeyPtr Find(HKEY root, std::u16string_view path) {
   const auto parts = Components(path);
-  return WalkPath(RootNode(RootOf(root)), {parts.begin(), parts.end()});
+  const std::vector<std::u16string_view> views(parts.begin(), parts.end());
+  return WalkPath(RootNode(RootOf(root)), views);
 }
 
 KeyPtr FindOrCreate(HKEY root, std::u16string_view path) {

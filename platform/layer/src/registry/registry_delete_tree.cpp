@@ -10,12 +10,24 @@ namespace {
 // the deletion.
 constexpr REGSAM kTreeRights = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
 
+// Opens a key of the tree as the system does before it deletes it, a handle with the
+// tree's rights, and closes it again: a key that refuses one of them stops the deletion.
+LONG OpenForDeletion(const KeyPtr& key) {
+  if (IsHiveMount(*key)) return ERROR_ACCESS_DENIED;
+  REGSAM granted = 0;
+  if (LONG error = GrantAccess(*key, kTreeRights, granted)) return error;
+  HKEY handle = AddKeyHandle(key, granted);
+  if (!handle) return ERROR_NOT_ENOUGH_MEMORY;
+  RemoveKeyHandle(handle);
+  return ERROR_SUCCESS;
+}
+
 // Deletes the sub-keys of `key`, each with its tree, the deepest first. The first refusal
 // ends the walk; what was deleted before it stays deleted, as on Windows.
 LONG DeleteSubKeys(KeyNode& key) {
   while (!key.subkeys.empty()) {
     KeyPtr child = key.subkeys.back();
-    if (IsHiveMount(*child) || (RefusedRights(*child) & kTreeRights)) return ERROR_ACCESS_DENIED;
+    if (LONG error = OpenForDeletion(child)) return error;
     if (LONG error = DeleteSubKeys(*child)) return error;
     key.subkeys.pop_back();
     child->deleted = true;  // its open handles now fail with ERROR_KEY_DELETED
@@ -44,11 +56,11 @@ extern "C" LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     KeyPtr target;
     if (LONG error = FindKeyBelow(key, subKey, target)) return error;
     KeyPtr parent = target->parent.lock();
-    if (!parent || IsHiveMount(*target) || (RefusedRights(*target) & kTreeRights)) return ERROR_ACCESS_DENIED;
+    if (!parent) return ERROR_ACCESS_DENIED;
+    if (LONG error = OpenForDeletion(target)) return error;
     if (LONG error = DeleteSubKeys(*target)) return error;
-    std::erase(parent->subkeys, target);
+    DetachSubKey(*parent, *target);
     target->deleted = true;
-    Touch(*parent);
     return ERROR_SUCCESS;
   });
 }

@@ -77,7 +77,8 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars,
     Put(maxValueNameChars, longest_value_name);
     Put(maxValueBytes, largest_value);
     // Every key carries the descriptor that a saved hive gives it.
-    Put(securityDescriptorBytes, static_cast<DWORD>(regf::detail::DefaultKeySecurity().size()));
+    if (securityDescriptorBytes)
+      *securityDescriptorBytes = static_cast<DWORD>(regf::detail::DefaultKeySecurity().size());
     Put(lastWriteTime, k.last_write);
     return ERROR_SUCCESS;
   });

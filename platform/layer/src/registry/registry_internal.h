@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,13 @@ inline constexpr int kRootCount = 5;
 // 64-bit form: sign-extended, as 64-bit Windows defines the keys, or zero-extended, as
 // some 64-bit hosts pass them and Windows accepts. Nothing for any other value. Every
 // recognition of a predefined key goes through here.
-std::optional<LONG> PredefinedValue(HKEY key);
+inline std::optional<LONG> PredefinedValue(HKEY key) {
+  const auto value = reinterpret_cast<ULONG_PTR>(key);
+  const auto high = static_cast<unsigned long long>(value) >> 32;
+  const auto low = static_cast<DWORD>(value);
+  if ((high != 0 && high != 0xFFFFFFFFULL) || low < 0x80000000u) return std::nullopt;
+  return static_cast<LONG>(low);
+}
 // Index of a modelled predefined key (in either form), or nothing for any other value.
 std::optional<int> RootIndexOf(HKEY key);
 HKEY RootHandle(int root);
@@ -70,6 +77,8 @@ KeyPtr FindSubKey(const KeyNode& key, std::u16string_view name);
 KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name);
 // Removes a key from its parent; it and everything below it count as deleted.
 void UnlinkKey(const KeyPtr& key);
+// Removes a key from its parent's sub-keys alone, and touches the parent.
+void DetachSubKey(KeyNode& parent, const KeyNode& key);
 // Marks the key and everything below it deleted, without recursion.
 void MarkDeleted(KeyNode& key);
 RegistryValueCell* FindValue(KeyNode& key, std::u16string_view name);
@@ -79,13 +88,37 @@ inline constexpr std::size_t kMaxKeyNameChars = 255;
 inline constexpr std::size_t kMaxKeyDepth = 512;
 inline constexpr std::size_t kMaxValueNameChars = 16383;
 
+// The components of a key path, as views into the caller's text. A path of up to
+// kInlineParts components, nearly every one, is held without allocating.
+class KeyPathParts {
+ public:
+  static constexpr std::size_t kInlineParts = 16;
+  void clear() {
+    size_ = 0;
+    spilled_.clear();
+  }
+  void push_back(std::u16string_view part);
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::u16string_view* begin() const { return spilled_.empty() ? inline_ : spilled_.data(); }
+  const std::u16string_view* end() const { return begin() + size_; }
+  std::u16string_view operator[](std::size_t i) const { return begin()[i]; }
+  operator std::span<const std::u16string_view>() const { return {begin(), size_}; }
+
+ private:
+  std::u16string_view inline_[kInlineParts];
+  std::vector<std::u16string_view> spilled_;  // all of them, once there are more
+  std::size_t size_ = 0;
+};
+using KeyPathView = std::span<const std::u16string_view>;
+
 // Splits a relative key path at its backslashes. Null and empty name the key itself;
 // trailing backslashes are ignored. Fails with ERROR_BAD_PATHNAME for a leading backslash or
 // an empty component, ERROR_INVALID_PARAMETER for a component over 255 characters.
-LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& components);
+LONG SplitKeyPath(const WCHAR* path, KeyPathParts& components);
 // The key reached from `from` along the components, or null when one is missing. Links
 // are not followed: this is the tree as it is stored.
-KeyPtr WalkPath(KeyPtr from, const std::vector<std::u16string_view>& components);
+KeyPtr WalkPath(KeyPtr from, KeyPathView components);
 
 // ---- Symbolic links (registry_links.cpp) ----
 
@@ -99,8 +132,7 @@ LONG FollowLinks(KeyPtr& key);
 // The key reached from `from` along the components, following every link on the way,
 // and the last component's too unless `follow_last` is false (REG_OPTION_OPEN_LINK).
 // ERROR_FILE_NOT_FOUND for a missing key, or FollowLinks's error.
-LONG LookUpPath(KeyPtr from, const std::vector<std::u16string_view>& components, bool follow_last,
-                KeyPtr& out);
+LONG LookUpPath(KeyPtr from, KeyPathView components, bool follow_last, KeyPtr& out);
 // The components of a key below its root (empty for the root itself).
 std::vector<std::u16string> PathOf(const KeyNode& key);
 // The key's full name as Windows forms it below \REGISTRY (see NtQueryKey).

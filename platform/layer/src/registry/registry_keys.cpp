@@ -80,7 +80,7 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR 
     if (LONG error = ResolveKey(key, from)) return error;
     // Windows documents the sub-key name as required; a null one is taken as the empty
     // name, which names the key itself.
-    std::vector<std::u16string_view> path;
+    KeyPathParts path;
     if (LONG error = SplitKeyPath(subKey, path)) return error;
 
     KeyPtr existing = from.node;

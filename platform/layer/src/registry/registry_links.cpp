@@ -58,8 +58,7 @@ bool TargetOf(KeyNode& link, std::u16string& target) {
   return target.front() == u'\\';
 }
 
-LONG Walk(KeyPtr from, const std::vector<std::u16string_view>& components, bool follow_last, int& links,
-          KeyPtr& out);
+LONG Walk(KeyPtr from, KeyPathView components, bool follow_last, int& links, KeyPtr& out);
 
 // The key a link leads to, links counted against the look-up's budget.
 LONG Resolve(KeyPtr link, int& links, KeyPtr& out) {
@@ -83,8 +82,7 @@ LONG Resolve(KeyPtr link, int& links, KeyPtr& out) {
   return ERROR_SUCCESS;
 }
 
-LONG Walk(KeyPtr from, const std::vector<std::u16string_view>& components, bool follow_last, int& links,
-          KeyPtr& out) {
+LONG Walk(KeyPtr from, KeyPathView components, bool follow_last, int& links, KeyPtr& out) {
   for (std::size_t i = 0; i < components.size(); ++i) {
     KeyPtr next = FindSubKey(*from, components[i]);
     if (!next) return ERROR_FILE_NOT_FOUND;
@@ -104,7 +102,7 @@ LONG FollowLinks(KeyPtr& key) {
   return Resolve(key, links, key);
 }
 
-LONG LookUpPath(KeyPtr from, const std::vector<std::u16string_view>& components, bool follow_last, KeyPtr& out) {
+LONG LookUpPath(KeyPtr from, KeyPathView components, bool follow_last, KeyPtr& out) {
   int links = 0;
   return Walk(std::move(from), components, follow_last, links, out);
 }

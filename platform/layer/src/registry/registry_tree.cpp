@@ -1,6 +1,7 @@
 // The registry's trees, names and paths, access rights and handle table.
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <ctime>
 #include <map>
 
 #include "registry_internal.h"
@@ -48,11 +49,16 @@ struct Refusal {
   REGSAM refused;
 };
 
+using HandleTable = std::map<ULONG_PTR, OpenKey>;
 struct Registry {
   KeyPtr roots[kRootCount];
-  std::map<ULONG_PTR, OpenKey> handles;
+  HandleTable handles;
+  // Entries of closed handles, kept for the next opens: a walk that opens and closes a
+  // handle per key then allocates none.
+  std::vector<HandleTable::node_type> spare_handles;
   std::vector<Refusal> refusals;
 };
+constexpr std::size_t kMostSpareHandles = 64;
 Registry& State() {
   static Registry& registry = *new Registry();  // never destroyed: see internal.h
   return registry;
@@ -94,20 +100,18 @@ std::mutex& RegistryMutex() {
 
 // ---- Roots ----
 
-std::optional<LONG> PredefinedValue(HKEY key) {
-  const auto value = reinterpret_cast<ULONG_PTR>(key);
-  const auto high = static_cast<unsigned long long>(value) >> 32;
-  const auto low = static_cast<DWORD>(value);
-  if ((high != 0 && high != 0xFFFFFFFFULL) || low < 0x80000000u) return std::nullopt;
-  return static_cast<LONG>(low);
-}
-
 std::optional<int> RootIndexOf(HKEY key) {
+  // The modelled keys' values lie in 0x80000000..0x80000007: their index by offset there.
+  static constexpr auto kIndexByOffset = [] {
+    std::array<signed char, 8> index{-1, -1, -1, -1, -1, -1, -1, -1};
+    for (int i = 0; i < kRootCount; ++i) index[static_cast<DWORD>(kRoots[i].value) - 0x80000000u] = static_cast<signed char>(i);
+    return index;
+  }();
   const auto value = PredefinedValue(key);
   if (!value) return std::nullopt;
-  for (int i = 0; i < kRootCount; ++i)
-    if (*value == kRoots[i].value) return i;
-  return std::nullopt;
+  const DWORD offset = static_cast<DWORD>(*value) - 0x80000000u;
+  if (offset >= kIndexByOffset.size() || kIndexByOffset[offset] < 0) return std::nullopt;
+  return kIndexByOffset[offset];
 }
 
 HKEY RootHandle(int root) {
@@ -144,12 +148,29 @@ void ClearRegistryTree() {
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return CompareKeyNames(a, b) == 0; }
 
+namespace {
+
+// Where a name stands, or would stand, among a key's sub-keys.
+std::vector<KeyPtr>::const_iterator PlaceOf(const KeyNode& key, std::u16string_view name) {
+  return std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
+                          [](const KeyPtr& sub, std::u16string_view n) { return CompareKeyNames(sub->name, n) < 0; });
+}
+
+}  // namespace
+
 KeyPtr FindSubKey(const KeyNode& key, std::u16string_view name) {
-  auto it = std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
-                             [](const KeyPtr& sub, std::u16string_view n) {
-                               return CompareKeyNames(sub->name, n) < 0;
-                             });
-  return it != key.subkeys.end() && SameName((*it)->name, name) ? *it : nullptr;
+  // One comparison a step, its sign choosing the half and its zero ending the search.
+  std::size_t low = 0, high = key.subkeys.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const int order = CompareKeyNames(key.subkeys[middle]->name, name);
+    if (order == 0) return key.subkeys[middle];
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return nullptr;
 }
 
 KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name) {
@@ -159,16 +180,14 @@ KeyPtr AddSubKey(const KeyPtr& parent, std::u16string_view name) {
   node->depth = parent->depth + 1;
   node->parent = parent;
   node->last_write = FileTimeNow();
-  auto at = std::lower_bound(parent->subkeys.begin(), parent->subkeys.end(), name,
-                             [](const KeyPtr& sub, std::u16string_view n) {
-                               return CompareKeyNames(sub->name, n) < 0;
-                             });
-  parent->subkeys.insert(at, node);
+  parent->subkeys.insert(PlaceOf(*parent, name), node);
   Touch(*parent);
   return node;
 }
 
 void MarkDeleted(KeyNode& key) {
+  key.deleted = true;
+  if (key.subkeys.empty()) return;  // a leaf, as nearly every deleted key is
   std::vector<KeyNode*> pending{&key};
   while (!pending.empty()) {
     KeyNode* at = pending.back();
@@ -178,11 +197,21 @@ void MarkDeleted(KeyNode& key) {
   }
 }
 
-void UnlinkKey(const KeyPtr& key) {
-  if (KeyPtr parent = key->parent.lock()) {
-    std::erase(parent->subkeys, key);
-    Touch(*parent);
+void DetachSubKey(KeyNode& parent, const KeyNode& key) {
+  // The last sub-key, which a walk that deletes from the end removes, goes at once; any
+  // other is found by search (sub-keys are sorted and no two share a name).
+  auto& subkeys = parent.subkeys;
+  if (!subkeys.empty() && subkeys.back().get() == &key) {
+    subkeys.pop_back();
+  } else {
+    auto it = PlaceOf(parent, key.name);
+    if (it != subkeys.end() && it->get() == &key) subkeys.erase(it);
   }
+  Touch(parent);
+}
+
+void UnlinkKey(const KeyPtr& key) {
+  if (KeyPtr parent = key->parent.lock()) DetachSubKey(*parent, *key);
   MarkDeleted(*key);
 }
 
@@ -192,7 +221,17 @@ RegistryValueCell* FindValue(KeyNode& key, std::u16string_view name) {
   return nullptr;
 }
 
-LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& components) {
+void KeyPathParts::push_back(std::u16string_view part) {
+  if (spilled_.empty() && size_ < kInlineParts) {
+    inline_[size_++] = part;
+    return;
+  }
+  if (spilled_.empty()) spilled_.assign(inline_, inline_ + size_);
+  spilled_.push_back(part);
+  ++size_;
+}
+
+LONG SplitKeyPath(const WCHAR* path, KeyPathParts& components) {
   components.clear();
   if (!path || !*path) return ERROR_SUCCESS;
   std::u16string_view rest(path);
@@ -210,7 +249,7 @@ LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string_view>& component
   }
 }
 
-KeyPtr WalkPath(KeyPtr from, const std::vector<std::u16string_view>& components) {
+KeyPtr WalkPath(KeyPtr from, KeyPathView components) {
   for (auto part : components) {
     if (!from) break;
     from = FindSubKey(*from, part);
@@ -241,12 +280,13 @@ bool IsHiveMount(const KeyNode& key) {
 }
 
 FILETIME FileTimeNow() {
-  using namespace std::chrono;
+  // The clock of the last timer tick, as Windows stamps keys with the time of its last
+  // tick: far cheaper than a precise reading, and as fine as Windows' own.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
   // 100-nanosecond intervals since 1601-01-01.
-  const auto ticks = static_cast<unsigned long long>(
-                         duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count()) /
-                         100 +
-                     116444736000000000ULL;
+  const auto ticks = static_cast<unsigned long long>(now.tv_sec) * 10000000ULL +
+                     static_cast<unsigned long long>(now.tv_nsec) / 100 + 116444736000000000ULL;
   return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -309,21 +349,25 @@ LONG ResolveKey(HKEY key, OpenKey& out) {
 }
 
 LONG ResolveKeyFor(HKEY key, REGSAM needed, OpenKey& out) {
+  if (RootIndexOf(key)) {
+    ResolveKey(key, out);
+    return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  }
+  const auto& handles = State().handles;
+  const auto it = handles.find(reinterpret_cast<ULONG_PTR>(key));
+  if (it == handles.end()) return ERROR_INVALID_HANDLE;
   // A handle's rights are checked when the system takes the handle, before it looks at
   // the key: one without the right gets 5 also for a key deleted meanwhile.
-  if (!RootIndexOf(key)) {
-    const auto& handles = State().handles;
-    const auto it = handles.find(reinterpret_cast<ULONG_PTR>(key));
-    if (it != handles.end() && (it->second.access & needed) != needed) return ERROR_ACCESS_DENIED;
-  }
-  if (LONG error = ResolveKey(key, out)) return error;
-  return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  if ((it->second.access & needed) != needed) return ERROR_ACCESS_DENIED;
+  if (it->second.node->deleted) return ERROR_KEY_DELETED;
+  out = it->second;
+  return ERROR_SUCCESS;
 }
 
 LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target, bool follow_last) {
   OpenKey from;
   if (LONG error = ResolveKey(key, from)) return error;
-  std::vector<std::u16string_view> path;
+  KeyPathParts path;
   if (LONG error = SplitKeyPath(subKey, path)) return error;
   return LookUpPath(from.node, path, follow_last, target);
 }
@@ -331,13 +375,27 @@ LONG FindKeyBelow(HKEY key, const WCHAR* subKey, KeyPtr& target, bool follow_las
 HKEY AddKeyHandle(KeyPtr node, REGSAM access) {
   HANDLE value = NewHandleValue();
   if (!value) return nullptr;
-  State().handles.emplace(reinterpret_cast<ULONG_PTR>(value), OpenKey{std::move(node), access});
+  Registry& registry = State();
+  const auto number = reinterpret_cast<ULONG_PTR>(value);
+  if (registry.spare_handles.empty()) {
+    registry.handles.emplace(number, OpenKey{std::move(node), access});
+  } else {
+    HandleTable::node_type entry = std::move(registry.spare_handles.back());
+    registry.spare_handles.pop_back();
+    entry.key() = number;
+    entry.mapped() = OpenKey{std::move(node), access};
+    registry.handles.insert(std::move(entry));
+  }
   Adjust(Resource::RegistryKey, +1);
   return static_cast<HKEY>(value);
 }
 
 bool RemoveKeyHandle(HANDLE handle) {
-  if (!State().handles.erase(reinterpret_cast<ULONG_PTR>(handle))) return false;
+  Registry& registry = State();
+  HandleTable::node_type entry = registry.handles.extract(reinterpret_cast<ULONG_PTR>(handle));
+  if (!entry) return false;
+  entry.mapped() = OpenKey{};  // the key goes now, not when the entry is used again
+  if (registry.spare_handles.size() < kMostSpareHandles) registry.spare_handles.push_back(std::move(entry));
   Adjust(Resource::RegistryKey, -1);
   return true;
 }
