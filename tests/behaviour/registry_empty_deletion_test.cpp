@@ -150,7 +150,12 @@ TEST(RegistryEmptyDeletionRace, NeverLosesWhatTheWriterMade) {
     // leaves nothing made in a fixed number of them.
     for (int round = 0; made < 150 && round < 100000; ++round) {
       HKEY parent = nullptr;
-      if (RegOpenKeyExW(key.Key(), vendor.c_str(), 0, KEY_CREATE_SUB_KEY, &parent) != ERROR_SUCCESS) continue;
+      // As an installer does, it makes the vendor key when it is gone: a deleter that is
+      // never preempted but between its deletion and the key's return (valgrind's
+      // scheduler) would otherwise leave no round anything to make.
+      if (RegCreateKeyExW(key.Key(), vendor.c_str(), 0, nullptr, 0, KEY_CREATE_SUB_KEY, nullptr, &parent, nullptr) !=
+          ERROR_SUCCESS)
+        continue;
       HKEY child = nullptr;
       const LSTATUS created =
           RegCreateKeyExW(parent, product.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr);
