@@ -18,12 +18,7 @@ DWORD SaveQword(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64 number) {
 // number is written only on success.
 DWORD LoadQword(HKEY key, LPCWSTR subkey, LPCWSTR value, UINT64* number) {
   if (!IsPlace(number)) return kRefusedArgument;
-  DWORD error = ERROR_SUCCESS;
-  const auto loaded = LoadValue(key, subkey, value, ValueKind::Qword, sizeof(UINT64), 0, error);
-  if (!loaded) return error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error;
-  if (loaded->bytes != sizeof(UINT64)) return ERROR_INVALID_DATA;
-  std::memcpy(number, loaded->block.As(), sizeof(UINT64));
-  return ERROR_SUCCESS;
+  return LoadFixedNumber(key, subkey, value, ValueKind::Qword, number, sizeof(UINT64));
 }
 
 }  // namespace

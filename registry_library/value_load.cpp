@@ -38,16 +38,25 @@ std::optional<LoadedValue> LoadText(HKEY key, LPCWSTR subkey, LPCWSTR value, uin
   return loaded;
 }
 
+DWORD LoadFixedNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, ValueKind kind, void* number, DWORD size) {
+  BYTE data[sizeof(UINT64)];
+  if (size > sizeof data) return kRefusedArgument;
+  LONG status = ERROR_SUCCESS;
+  TargetKey target = OpenTarget(key, subkey, KEY_READ, 0, status);
+  if (!target) return static_cast<DWORD>(status);
+  DWORD bytes = 0;
+  const DWORD error = ReadSmallValue(target.get(), value, kind, data, size, bytes);
+  if (error != ERROR_SUCCESS) return error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error;
+  if (bytes != size) return ERROR_INVALID_DATA;
+  std::memcpy(number, data, size);
+  return ERROR_SUCCESS;
+}
+
 // Only a number of exactly 4 bytes: a shorter one would leave part of the old content,
 // and a longer one is no number of this kind either.
 DWORD LoadNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, DWORD* number) {
   if (!IsPlace(number)) return kRefusedArgument;
-  DWORD error = ERROR_SUCCESS;
-  auto loaded = LoadValue(key, subkey, value, ValueKind::Number, sizeof(DWORD), 0, error);
-  if (!loaded) return error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error;
-  if (loaded->bytes != sizeof(DWORD)) return ERROR_INVALID_DATA;
-  std::memcpy(number, loaded->block.As(), sizeof(DWORD));
-  return ERROR_SUCCESS;
+  return LoadFixedNumber(key, subkey, value, ValueKind::Number, number, sizeof(DWORD));
 }
 
 // The text as stored, multi-strings whole and expandable strings unexpanded. The

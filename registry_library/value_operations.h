@@ -27,6 +27,10 @@ DWORD LoadNewString(HKEY key, LPCWSTR subkey, LPCWSTR value, LPWSTR* text, DWORD
 std::optional<LoadedValue> LoadValue(HKEY key, LPCWSTR subkey, LPCWSTR value, ValueKind kind, uint64_t max_bytes,
                                      DWORD spare, DWORD& error);
 
+// A number of exactly `size` bytes (at most 8), of the kind, into `number` only on
+// success; any other size is ERROR_INVALID_DATA. Read into room of its own, no block.
+DWORD LoadFixedNumber(HKEY key, LPCWSTR subkey, LPCWSTR value, ValueKind kind, void* number, DWORD size);
+
 // A text value of any of the four text types, as stored but for a last odd byte, which
 // is dropped, into a block that always holds two zero characters behind the data; with
 // max_bytes, only a value stored in at most that many bytes. Nothing, with the reason in

@@ -32,6 +32,10 @@ struct LoadedValue {
 std::optional<LoadedValue> ReadValue(HKEY target, LPCWSTR value, ValueKind kind, uint64_t max_bytes, DWORD spare,
                                      DWORD& error);
 
+// The same two reads for a value of at most `capacity` bytes, into the caller's room
+// (no block): the reason of a failure as above, `bytes` the size the second read gave.
+DWORD ReadSmallValue(HKEY target, LPCWSTR value, ValueKind kind, BYTE* data, DWORD capacity, DWORD& bytes);
+
 // The zero characters that a text of the type ends in when the library hands it out: two
 // for a list (its last text's and the empty text that closes it), one otherwise.
 DWORD ClosingZeros(DWORD type);

@@ -110,6 +110,7 @@ TEST_F(RegistryLibraryValues, LoadsReadTypeAndSizeThenTheData) {
 struct Load {
   const char* name;
   std::function<unsigned char(HKEY)> run;
+  bool takes_block = true;  // a wide number load reads into room of its own, no heap block
 };
 
 std::vector<Load> LoadsOf(DWORD type) {
@@ -124,7 +125,7 @@ std::vector<Load> LoadsOf(DWORD type) {
   };
   std::vector<Load> loads;
   if (type == REG_DWORD) {
-    loads.push_back({"LoadNumberW", [](HKEY k) { return KPREG_LoadNumberW(k, u"s", u"v", &number); }});
+    loads.push_back({"LoadNumberW", [](HKEY k) { return KPREG_LoadNumberW(k, u"s", u"v", &number); }, false});
     loads.push_back({"LoadNumberA", [](HKEY k) { return KPREG_LoadNumberA(k, "s", "v", &number); }});
   } else if (type == REG_BINARY) {
     loads.push_back({"LoadBinaryW", [](HKEY k) { return KPREG_LoadBinaryW(k, u"s", u"v", bytes, 64); }});
@@ -172,6 +173,7 @@ TEST_F(RegistryLibraryValues, EveryLoadFailsCleanly) {
       {"value grew", "RegQueryValueExW", 2, ERROR_MORE_DATA},
       {"no block", "HeapAlloc", 1, 0},
   };
+  const std::string no_block = "HeapAlloc";
   for (const auto& value : values) {
     Write(u"s", u"v", value.type, value.data);
     for (const Load& load : LoadsOf(value.type)) {
@@ -180,7 +182,8 @@ TEST_F(RegistryLibraryValues, EveryLoadFailsCleanly) {
       for (const auto& f : faults) {
         SCOPED_TRACE(f.title);
         FaultInjection fault(f.function, f.nth, f.error);
-        ExpectNothingLeft([&] { EXPECT_EQ(load.run(Key()), 0); });
+        const bool fails = load.takes_block || f.function != no_block;
+        ExpectNothingLeft([&] { EXPECT_EQ(load.run(Key()), fails ? 0 : 1); });
       }
       // Loads never create the sub-key they name.
       ExpectNothingLeft([&] { EXPECT_EQ(load.run(HKEY_CURRENT_USER), 0); });
