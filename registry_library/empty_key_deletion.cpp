@@ -8,11 +8,9 @@
 // key between the count and the deletion goes with the key: the system offers no
 // deletion that also refuses values in one step. A writer that must never lose what it
 // adds keeps its values in sub-keys of its own, which the system's refusal covers.
+#include "deletion_target.h"
 #include "entry_frame.h"
-#include "key_links.h"
-#include "key_targets.h"
 #include "narrow_arguments.h"
-#include "protected_keys.h"
 #include "wide_arguments.h"
 
 namespace KPWinRegistry {
@@ -32,19 +30,13 @@ DWORD EmptinessOf(HKEY key) {
 }
 
 DWORD DeleteKeyIfEmpty(HKEY key, LPCWSTR subkey) {
-  LPCWSTR victim = subkey ? subkey : kItself;
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (IsNeverDeleted(key, victim)) return kNeverEmptied;
-  const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
-  if (!deleter) return ERROR_PROC_NOT_FOUND;
-  LONG status = ERROR_SUCCESS;
-  TargetKey target = OpenTarget(key, victim, kEmptyDeleteAccess, REG_OPTION_OPEN_LINK, status);
-  if (!target) return static_cast<DWORD>(status);
-  if (!MayEmpty(target.get())) return kNeverEmptied;
-  if (const DWORD error = EmptinessOf(target.get())) return error;
-  const DWORD error = deleter->Delete(target.get());
+  DeletionTarget target;
+  if (const DWORD error = OpenDeletionTarget(key, subkey, kEmptyDeleteAccess, target)) return error;
+  const HKEY opened = target.key.get();
+  if (const DWORD error = EmptinessOf(opened)) return error;
+  const DWORD error = target.deleter->Delete(opened);
   // A sub-key that came meanwhile: the system's refusal, told as such.
-  if (error != ERROR_SUCCESS && EmptinessOf(target.get()) == ERROR_KEY_HAS_CHILDREN) return ERROR_KEY_HAS_CHILDREN;
+  if (error != ERROR_SUCCESS && EmptinessOf(opened) == ERROR_KEY_HAS_CHILDREN) return ERROR_KEY_HAS_CHILDREN;
   return error;
 }
 

@@ -1,4 +1,5 @@
 // Deleting keys and values: every sub-key of a key, one value, or one key with its tree.
+#include "deletion_target.h"
 #include "entry_frame.h"
 #include "key_targets.h"
 #include "narrow_arguments.h"
@@ -14,21 +15,15 @@ namespace {
 // the name of what it leads to, then deleted by its handle: a link as the link, an
 // ordinary key after its tree. Everything is refused before anything is deleted.
 DWORD DeleteTree(HKEY key, LPCWSTR subkey) {
-  LPCWSTR victim = subkey ? subkey : kItself;
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (IsNeverDeleted(key, victim)) return kNeverEmptied;
-  const std::optional<KeyDeleter> deleter = KeyDeleter::Find();
-  if (!deleter) return ERROR_PROC_NOT_FOUND;
-  LONG status = ERROR_SUCCESS;
-  TargetKey target = OpenTarget(key, victim, kWalkAccess, kWalkOptions, status);
-  if (!target) return static_cast<DWORD>(status);
-  if (!MayEmpty(target.get())) return kNeverEmptied;
-  if (const DWORD error = MayEmptyWhatItLeadsTo(key, victim)) return error;
+  DeletionTarget target;
+  if (const DWORD error = OpenDeletionTarget(key, subkey, kWalkAccess, target)) return error;
+  if (const DWORD error = MayEmptyWhatItLeadsTo(key, target.name)) return error;
+  const HKEY opened = target.key.get();
   bool link = false;
-  if (const DWORD error = LinkState(target.get(), link)) return error;
+  if (const DWORD error = LinkState(opened, link)) return error;
   if (!link)
-    if (const DWORD error = DeleteAllSubKeys(target.get(), *deleter)) return error;
-  return deleter->Delete(target.get());
+    if (const DWORD error = DeleteAllSubKeys(opened, *target.deleter)) return error;
+  return target.deleter->Delete(opened);
 }
 
 // Every sub-key of the caller's key; refused for a root, a hive root, a key that a root
