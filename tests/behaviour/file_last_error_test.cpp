@@ -119,11 +119,9 @@ const FailingCall kFailingCalls[] = {
 
 void Check(const FailingCall& c, const Paths& paths) {
   SCOPED_TRACE(c.what);
-  SetLastError(kUntouchedError);
-  const int result = c.call(paths);
-  const DWORD error = GetLastError();
-  EXPECT_EQ(result, c.result);
-  EXPECT_EQ(error, c.error);
+  const FlagAndError got = WithLastError([&] { return c.call(paths); });
+  EXPECT_EQ(got.flag, static_cast<uint64_t>(c.result));
+  EXPECT_EQ(got.error, c.error);
 }
 
 }  // namespace

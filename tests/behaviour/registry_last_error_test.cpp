@@ -176,11 +176,9 @@ TEST(RegistryLastError, EveryFailingCallLeavesItsReason) {
 
   for (const FailingCall& c : kFailingCalls) {
     SCOPED_TRACE(c.what);
-    SetLastError(kUntouchedError);
-    const uint64_t result = c.call(places);
-    const DWORD error = GetLastError();
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(error, c.error);
+    const FlagAndError got = WithLastError([&] { return c.call(places); });
+    EXPECT_EQ(got.flag, c.result);
+    EXPECT_EQ(got.error, c.error);
   }
   RegCloseKey(read_only);
   // Nothing a refused call named was made.

@@ -29,22 +29,24 @@ constexpr Slot kSlots[] = {
     {DELETE, FILE_SHARE_DELETE},
 };
 
-bool Lock(int fd, off_t at) {
+// A lock of the one byte at `at`.
+struct flock OneByte(short type, off_t at) {
   struct flock lock {};
-  lock.l_type = F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = at;
   lock.l_len = 1;
+  return lock;
+}
+
+bool Lock(int fd, off_t at) {
+  struct flock lock = OneByte(F_RDLCK, at);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether another open holds a lock on the byte.
 bool HeldElsewhere(int fd, off_t at) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = at;
-  probe.l_len = 1;
+  struct flock probe = OneByte(F_WRLCK, at);
   return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
