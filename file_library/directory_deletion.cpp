@@ -71,7 +71,7 @@ Outcome DeleteThroughShell(const CTextW& target, NamedEntry& named, int force, H
   // deleted nothing and says nothing.
   if (const int code = SHFileOperationW(&operation)) return Failed(static_cast<DWORD>(code));
   if (operation.fAnyOperationsAborted) return Failed(ERROR_CANCELLED);
-  return IsGone(named.Itself().path) ? Done(1) : Failed(ERROR_SUCCESS);
+  return IsGone(named.Itself().path) ? Done(1) : Failed(kStillThere);
 }
 
 }  // namespace
