@@ -1,20 +1,34 @@
 #include "directory_listing.h"
 
-#include "failure_error.h"
-#include "find_search.h"
+#include <cstddef>
+#include <cstring>
 
-DWORD ListEntries(const WideText& directory, std::vector<ListedEntry>& entries) {
+#include "failure_error.h"
+
+namespace {
+
+// Room for many records per call; large directories cost few calls.
+constexpr std::size_t kListingBytes = 64 * 1024;
+
+}  // namespace
+
+DWORD ListEntries(HANDLE directory, std::vector<ListedEntry>& entries) {
   entries.clear();
-  const WideText pattern = JoinPath(directory, KPW("*"));
-  WIN32_FIND_DATAW found;
-  // No short names are needed, and a large fetch saves calls in big directories.
-  FindSearch search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                     FIND_FIRST_EX_LARGE_FETCH));
-  if (!search) return FailureError();
-  do {
-    const WideText name(found.cFileName);
-    if (name != KPW(".") && name != KPW("..")) entries.push_back({name, found.dwFileAttributes});
-  } while (FindNextFileW(search.get(), &found));
+  std::vector<ULONGLONG> block(kListingBytes / sizeof(ULONGLONG));  // records are 8-byte aligned
+  FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(directory, kind, block.data(), static_cast<DWORD>(kListingBytes))) {
+    kind = FileFullDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    std::size_t offset = 0;
+    while (true) {
+      const auto* record = reinterpret_cast<const FILE_FULL_DIR_INFO*>(bytes + offset);
+      WideText name(record->FileName, record->FileNameLength / sizeof(WCHAR));
+      if (name != KPW(".") && name != KPW("..")) entries.push_back({std::move(name), record->FileAttributes});
+      if (record->NextEntryOffset == 0) break;
+      offset += record->NextEntryOffset;
+      if (offset >= kListingBytes) return ERROR_INVALID_DATA;
+    }
+  }
   const DWORD error = GetLastError();
   return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : AsFailure(error);
 }

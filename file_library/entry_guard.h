@@ -2,7 +2,7 @@
 // leaves its reason as the thread's last error. A body yields its result together with
 // that reason; the frame sets the last error only after the body has ended, so that
 // nothing the body closes on its way out (a search, a handle) can change it. A success
-// leaves the last error as it was. Whatever a body throws (only an allocation failure
+// leaves the last error as the caller left it. Whatever a body throws (only an allocation failure
 // can) becomes the failure result with ERROR_NOT_ENOUGH_MEMORY.
 #pragma once
 
@@ -30,11 +30,14 @@ inline constexpr DWORD kRefusedArgument = ERROR_INVALID_PARAMETER;
 
 template <class F>
 int GuardedEntry(F&& body, int failure = 0) noexcept {
+  // The system calls a body makes on its way to a success leave codes of their own: a
+  // success puts back what the caller had.
+  const DWORD caller_error = GetLastError();
   Outcome outcome{failure, ERROR_NOT_ENOUGH_MEMORY};
   try {
     outcome = body();
   } catch (...) {
   }
-  if (outcome.error != ERROR_SUCCESS) SetLastError(outcome.error);
+  SetLastError(outcome.error != ERROR_SUCCESS ? outcome.error : caller_error);
   return outcome.result;
 }

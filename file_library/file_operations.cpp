@@ -59,16 +59,16 @@ int KP_DeleteFileW(LPCWSTR path) {
   return GuardedEntry([&] {
     CTextW file;
     if (!ToLongPath(path, file)) return Failed(kRefusedArgument);
-    // The file is examined as itself and removed through that handle: a link goes as a
-    // link, and where the system would follow it (its path shows the target's) nothing
-    // is deleted. No attribute is changed first: a read-only file stays.
+    // The file is opened as itself relative to its parent, and removed through that
+    // handle: a link goes as a link, and where the system would follow it (its handle
+    // reports the target's name) nothing is deleted. A read-only file stays, as the
+    // system's own deletion keeps it; a file that others hold open goes as it does there.
     NamedEntry named;
-    if (const DWORD error = ExamineNamedEntry(WideText(file.Text()), Rights::Remove, named)) return Failed(error);
-    // As the system refuses a directory.
-    if (named.entry.attributes & FILE_ATTRIBUTE_DIRECTORY) return Failed(ERROR_ACCESS_DENIED);
-    if (named.entry.kind != EntryKind::File && named.entry.kind != EntryKind::Link) return Failed(named.entry.error);
-    if (const DWORD error = RemoveExamined(named.entry, false)) return Failed(error);
-    return IsGone(file.Text()) ? Done(1) : Failed(kStillThere);
+    const DWORD error = OpenNamedEntry(WideText(file.Text()), Access::Remove, Kind::NonDirectory, named);
+    if (error) return Failed(error);
+    // A directory does not open as a file: 5, as the system refuses one.
+    if (const DWORD refused = RemoveThrough(named.handle.get(), 0, false)) return Failed(refused);
+    return Done(1);
   });
 }
 

@@ -2,27 +2,80 @@
 
 #include "failure_error.h"
 #include "find_search.h"
+#include "path_components.h"
 
-DWORD ExamineNamedEntry(const WideText& long_path, Rights rights, NamedEntry& named) {
-  const WideText name = long_path.substr(long_path.rfind(KPW('\\')) + 1);
-  if (name.empty()) return ERROR_INVALID_NAME;
+namespace {
+
+bool EndsInDotOrSpace(const WideText& text) {
+  return !text.empty() && (text.back() == KPW('.') || text.back() == KPW(' '));
+}
+
+bool EndsWithIgnoringCase(const WideText& text, const WideText& tail) {
+  return text.size() >= tail.size() &&
+         CompareStringOrdinal(text.c_str() + text.size() - tail.size(), static_cast<int>(tail.size()), tail.c_str(),
+                              static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A system that reports names without trailing full stops and spaces reports the same
+// name for "a.\T" and "a\T", so nothing below such a parent could be told from what a
+// link there leads to. Where the caller's parent has such a name, the parent's reported
+// name must end with it as spelled.
+bool ParentSpelledBack(const WideText& parent_path, const WideText& reported) {
+  std::size_t from = WideText::npos;  // the first component that ends in a full stop or space
+  for (std::size_t start = 0; start < parent_path.size();) {
+    const std::size_t end = std::min(parent_path.find(KPW('\\'), start), parent_path.size());
+    if (from == WideText::npos && EndsInDotOrSpace(parent_path.substr(start, end - start))) from = start;
+    start = end + 1;
+  }
+  if (from == WideText::npos) return true;
+  WideText tail = parent_path.substr(from - 1);  // with the separator before it
+  if (tail.back() == KPW('\\')) tail.pop_back();
+  return EndsWithIgnoringCase(reported, tail);
+}
+
+// Opens `name` of the parent and checks that the handle is that entry.
+DWORD OpenAs(NamedEntry& named, const WideText& name, Access access, Kind kind) {
+  if (const DWORD error = OpenRelative(named.parent.get(), name, access, kind, named.handle)) return error;
+  const DWORD error = CheckIsEntry(named.parent.get(), named.parent_name, name, named.handle.get(), named.full_name);
+  if (error) named.handle.Reset();
+  return error;
+}
+
+}  // namespace
+
+DWORD OpenNamedEntry(const WideText& long_path, Access access, Kind kind, NamedEntry& named) {
+  const std::size_t cut = long_path.rfind(KPW('\\'));
+  const WideText name = long_path.substr(cut + 1);
+  if (cut == WideText::npos || name.empty()) return ERROR_INVALID_NAME;
+  // With its backslash, which a root needs ("\\?\M:" names no directory).
+  const WideText parent_path = long_path.substr(0, cut + 1);
+  *named.parent.Receive() = CreateFileW(parent_path.c_str(), static_cast<DWORD>(Access::List),
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (!named.parent) return FailureError();
+  if (const DWORD error = ResolvedName(named.parent.get(), named.parent_name)) return error;
+  if (!ParentSpelledBack(parent_path, named.parent_name)) return ERROR_INVALID_NAME;
+
+  // The caller's spelling first: what the parent holds under exactly that name.
+  DWORD error = OpenAs(named, name, access, kind);
+  if (error == ERROR_SUCCESS) {
+    named.name = name;
+    return ERROR_SUCCESS;
+  }
+  if (error != kStoppedAtLink && !IsGoneError(error)) return error;
+  // Else the name the parent's listing gives it: another case, or the long name of a
+  // short one. The same name means that the handle showed another entry.
   WIN32_FIND_DATAW found;
   {
     FindSearch search(FindFirstFileW(long_path.c_str(), &found));
-    if (!search) return FailureError();
+    if (!search) return IsGoneError(error) ? FailureError() : error;
   }
-  if (!SameFileName(name, found.cFileName) && !SameFileName(name, found.cAlternateFileName))
-    return ERROR_FILE_NOT_FOUND;
-
-  // With its backslash, which a root needs ("\\?\M:" names no directory).
-  named.parent.path = long_path.substr(0, long_path.size() - name.size());
-  FileHandle parent(CreateFileW(named.parent.path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!parent) return FailureError();
-  named.parent.on_volume = NameOnVolume(parent.get());
-  if (named.parent.on_volume.empty()) return FailureError();
-  named.name = found.cFileName;
-  named.entry = ExamineEntry(named.parent, named.name, found.dwFileAttributes, rights);
-  return named.entry.kind == EntryKind::Unreadable ? named.entry.error : ERROR_SUCCESS;
+  const WideText listed(found.cFileName);
+  if (listed == name) return error;
+  const bool same = CompareStringOrdinal(listed.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL ||
+                    CompareStringOrdinal(found.cAlternateFileName, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+  if (!same) return ERROR_FILE_NOT_FOUND;  // a looser reading of the name ("keep." for "keep")
+  if ((error = OpenAs(named, listed, access, kind))) return error;
+  named.name = listed;
+  return ERROR_SUCCESS;
 }

@@ -1,20 +1,21 @@
-// The entry that a caller's path names, examined as an entry of its parent.
+// The entry that a caller's path names, opened as itself relative to its parent.
 #pragma once
 
-#include "entry_examination.h"
+#include "entry_handles.h"
 
 struct NamedEntry {
-  Place parent;
-  WideText name;  // as the parent's listing gives it
-  Entry entry;
-  Place Itself() const { return {JoinPath(parent.path, name), entry.on_volume}; }
+  FileHandle parent;     // opened by path: the parent is followed wherever it leads
+  WideText parent_name;  // its full name, as its handle reports it
+  WideText name;         // exactly as the parent holds the entry
+  FileHandle handle;     // the entry itself
+  WideText full_name;    // as its handle reports it
 };
 
-// Looks `long_path` up in its parent's listing and examines the entry found. Yields 0, or
-// why not: the system's error when nothing is found or it cannot be examined,
-// ERROR_INVALID_NAME for a path without a last part, and ERROR_FILE_NOT_FOUND when the
-// listing shows another name than the path's last part (or its short name): a system
-// that reads a name more loosely than Windows, such as "keep." for "keep", shows its
-// entry's real name here. The parent is followed wherever it leads; only what lies below
-// it is the caller's.
-DWORD ExamineNamedEntry(const WideText& long_path, Rights rights, NamedEntry& named);
+// Opens the entry that `long_path` (a long-form path) names, with `access`, as an entry of
+// its parent: by the caller's spelling where the parent holds it so, else by the name the
+// parent's listing gives it (another case, a short name). The handle must report exactly
+// that entry (CheckIsEntry). 0, or why not: the system's error (2 when missing),
+// ERROR_INVALID_NAME for a path without a last part or whose parent the system reports
+// under another spelling than the caller's trailing full stops or spaces, kStoppedAtLink
+// for a handle that shows another entry (a link the system followed).
+DWORD OpenNamedEntry(const WideText& long_path, Access access, Kind kind, NamedEntry& named);

@@ -14,15 +14,29 @@
 
 namespace KPWinRegistry {
 
+// Puts the thread's last error back as the caller left it, unless the call failed:
+// the system calls a body makes on its way to a success leave codes of their own.
+class LastErrorKeeper {
+ public:
+  LastErrorKeeper() : saved_(GetLastError()) {}
+  void Restore() const { SetLastError(saved_); }
+
+ private:
+  DWORD saved_;
+};
+
 // Runs the body in the frame: its error code, or that of an exception.
 template <class Reg, class Body>
 DWORD RunBody(Body&& body) noexcept {
+  const LastErrorKeeper caller;
+  DWORD error = ERROR_NOT_ENOUGH_MEMORY;
   try {
     Reg frame;
-    return static_cast<DWORD>(body());
+    error = static_cast<DWORD>(body());
   } catch (...) {
-    return ERROR_NOT_ENOUGH_MEMORY;
   }
+  if (error == ERROR_SUCCESS) caller.Restore();  // after the frame has closed its key
+  return error;
 }
 
 // The failure's code as the thread's last error; yields whether the call succeeded.
@@ -55,7 +69,8 @@ HKEY KeyEntry(Body&& body) noexcept {
   return nullptr;
 }
 
-// The key export: a system error code, 0 for success, also left as the last error.
+// The key export: a system error code, 0 for success; a failure's code is also left as
+// the last error.
 template <class Reg, class Body>
 LONG CodeEntry(Body&& body) noexcept {
   const DWORD error = RunBody<Reg>(body);
@@ -65,11 +80,13 @@ LONG CodeEntry(Body&& body) noexcept {
 
 template <class Reg, class Body>
 void PlainEntry(Body&& body) noexcept {
+  const LastErrorKeeper caller;
   try {
     Reg frame;
     body();
   } catch (...) {
   }
+  caller.Restore();
 }
 
 }  // namespace KPWinRegistry

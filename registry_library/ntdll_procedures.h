@@ -1,8 +1,7 @@
-// The ntdll calls the library makes, found by name at run time: the libraries import
-// nothing from ntdll, and no system header of theirs declares these.
+// The ntdll calls the registry library makes, found by name at run time.
 #pragma once
 
-#include <win32.h>
+#include "ntdll_lookup.h"
 
 namespace KPWinRegistry {
 
@@ -10,15 +9,5 @@ namespace KPWinRegistry {
 // NtDeleteKey(key); their results are NTSTATUS values, 0 for success.
 using NtQueryKeyFunction = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
-
-// The procedure of that name in ntdll, or null when it cannot be found. Looked up on
-// every call, so that a failed look-up is never remembered.
-FARPROC FindNtdllProcedure(const char* name);
-
-template <class Function>
-Function FindNtdll(const char* name) {
-  // Through the type of a function without parameters, which converts to every other.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(FindNtdllProcedure(name)));
-}
 
 }  // namespace KPWinRegistry

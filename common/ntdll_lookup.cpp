@@ -1,10 +1,6 @@
-#include "ntdll_procedures.h"
-
-namespace KPWinRegistry {
+#include "ntdll_lookup.h"
 
 FARPROC FindNtdllProcedure(const char* name) {
   const HMODULE ntdll = GetModuleHandleW(KPW("ntdll.dll"));
   return ntdll ? GetProcAddress(ntdll, name) : nullptr;
 }
-
-}  // namespace KPWinRegistry
