@@ -22,13 +22,14 @@
  * is. The results are the system's own (nonzero for success). KP_CopyFile with a nonzero
  * fail_if_exists refuses an existing target; with 0 it copies to a new name beside the
  * target and renames that into place when complete, so a failed copy leaves the old
- * target as it was and nothing beside it. KP_DeleteFile removes a link as a link, never
- * its target, or (where the system cannot open a link as itself) not at all. A
- * read-only file is not deleted.
+ * target as it was and nothing beside it. KP_DeleteFile opens the file relative to its
+ * parent by its exact name and removes it through that handle: a link goes as a link,
+ * never its target, or (where the system cannot open a link as itself) not at all. A
+ * read-only file is not deleted; a file that others hold open goes as the system's own
+ * deletion lets it go.
  * Last error: the system's (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS for a refused copy,
  * ...); 87 for a NULL or empty narrow path; KP_DeleteFile: 5 for a directory, 50 for a
- * link it cannot open as itself, ERROR_SHARING_VIOLATION (32) when the file is still
- * there after its removal (another handle keeps it).
+ * link it cannot open as itself.
  * KP_FileExist answers 0 when the system reports the file or a directory on its way
  * missing or calls the name invalid, and for a null path; otherwise 1 (also for a
  * directory, and for access denied). KP_FileExistW asks again in the extended-length
@@ -56,35 +57,39 @@
  *    Last error after 0: ERROR_DIR_NOT_EMPTY (145) when not empty, the system's error
  *    when the listing broke off, 87 for NULL.
  *  - KP_DeleteDirectory deletes a directory with its contents (not to the recycle bin);
- *    a result of 1 means it is gone, or, with force 0, left in place. Without an owner
- *    window the library walks the tree itself, in the extended-length form (any depth),
- *    opening each entry as itself and removing it through that handle: a link or
- *    reparse point is removed as a link and never entered, and where the system cannot
- *    open a link as itself the deletion stops there with 0. A name that would not stay
- *    one path component stops it too. Read-only entries are deleted. The first entry
- *    that cannot be removed ends it with 0. With force 0 one listing decides: an entry
- *    whose name does not begin with '.' leaves the directory in place (result 1);
- *    otherwise the dot entries go, then the directory, which the system keeps (result 1)
- *    if something appeared meanwhile. With an owner window the shell deletes, with its
- *    dialogs and the title when one is given, but only a tree walked first and found
- *    free of links, of paths of MAX_PATH characters or more, and of names the Win32
- *    rules read otherwise (trailing full stop or space, device names); any other tree is
- *    refused with 0 and nothing is deleted. Returns 0 and deletes nothing for an empty
+ *    a result of 1 means it is gone, or, with force 0, left in place. The library walks
+ *    the tree itself, with or without an owner window: it opens the named directory as
+ *    itself, lists each directory through its own handle, opens each entry relative to
+ *    its directory's handle by the exact name the listing gave, and removes it through
+ *    that handle. An entry counts as what its own handle reports: a link or reparse
+ *    point is removed as a link and never entered; an entry whose handle shows another
+ *    entry (a link the system followed, as Wine does) stops the deletion there with 0;
+ *    a directory on another volume (a mount) is never entered nor deleted (0). A name
+ *    that would not stay one path component stops it too. Read-only entries are
+ *    deleted. The first entry that cannot be removed ends it with 0; what went before
+ *    it stays deleted. With force 0, any listing of the directory that shows an entry
+ *    whose name does not begin with '.' leaves that entry and the directory in place
+ *    (result 1); the dot entries go, and the directory last, which the system itself
+ *    refuses while anything is in it. With an owner window that is a window and a
+ *    title, the system's progress dialog shows the title and the entries as they go,
+ *    and its Cancel ends the deletion between two entries (0, ERROR_CANCELLED). The
+ *    shell's confirmation and error dialogs are no longer shown and no tree is handed
+ *    to the shell, which would read every path again by name and follow what was put
+ *    in place meanwhile. Returns 0 and deletes nothing for an empty
  *    path, a pattern, a path that is not a directory, a relative path, a drive or share
  *    root ("M:\", "M:", "\\server\share", also in the extended-length form), a path not
  *    in that form with a "." or ".." part or a part ending in a full stop or a space,
- *    and with force 0 when the listing cannot be begun or breaks off; 0 also when the
- *    shell fails or the user cancels. The wide path may be a string-resource number.
- *    The narrow form refuses an empty title. Last error after 0: 5 for a root; 123 for
- *    a path refused by its form (a relative one, a pattern, "." or "..", a trailing full
- *    stop or space); ERROR_DIRECTORY (267) for a path that is not a directory; 87 for a
- *    NULL path, a title below 0x10000 or an empty narrow title; 50 for a link where the
- *    system cannot open it as itself, and with an owner window for a link or reparse
- *    point anywhere in the tree; 123 for a name that would not stay one component or
- *    that the Win32 rules read otherwise, ERROR_FILENAME_EXCED_RANGE (206) for a path
- *    too long for the shell; the shell's own result code, ERROR_CANCELLED (1223) when it
- *    was cancelled; 32 when the directory is still there after its removal; otherwise
- *    the system's error of the step that failed.
+ *    and with force 0 when the listing cannot be begun or breaks off. The wide path may
+ *    be a string-resource number. The narrow form refuses an empty title. Last error
+ *    after 0: 5 for a root; 123 for a path refused by its form (a relative one, a
+ *    pattern, "." or "..", a trailing full stop or space, a parent whose trailing full
+ *    stop or space the system does not report back); ERROR_DIRECTORY (267) for a path
+ *    that is not a directory; 87 for a NULL path, a title below 0x10000 or an empty
+ *    narrow title; 50 for an entry whose handle shows another entry (a link the system
+ *    followed); ERROR_NOT_SAME_DEVICE (17) for a directory on another volume; 123 for a
+ *    name that would not stay one component; 145 for a directory that kept filling
+ *    while it was emptied (forced); ERROR_CANCELLED (1223) when the dialog was
+ *    cancelled; otherwise the system's error of the step that failed.
  *
  * Known folders: KP_EnumerateKnownFoldersW calls back once per known folder that has a
  * path, with its canonical name and its path; the names without "X86" give the native
