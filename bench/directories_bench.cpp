@@ -183,7 +183,14 @@ void AddDeletion(Cases& cases, const Context& context, const WideString& seed, i
   c.bare.setup = build;
   c.bare.run = [tree] { BareWalkDelete(LongForm(tree)); };
   c.bare.teardown = gone;
-  c.goal = 1.10;
+  // The safe walk opens each entry relative to its directory, asks its name and removes
+  // through the handle: one open and one question more than the bare walk's deletion by
+  // path, which weighs more where each call is a server request (Wine).
+#ifdef _WIN32
+  c.goal = 1.7;
+#else
+  c.goal = 1.2;
+#endif
   cases.push_back(c);
   if (directories == 0) return;
 

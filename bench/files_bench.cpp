@@ -29,6 +29,18 @@ Cases FileCases(const Context& context) {
   copy.goal = 1.10;
   cases.push_back(copy);
 
+  // The deletion alone: a safe one opens the file relative to its parent, asks the
+  // handle's name and removes through the handle, where the bare call goes by path.
+  Comparison deletion;
+  deletion.family = "files";
+  deletion.name = "KP_DeleteFileW vs DeleteFileW";
+  deletion.repeatable = false;
+  deletion.library.setup = deletion.bare.setup = [&s, target] { s.WriteFile(target, 16); };
+  deletion.library.run = [=] { Check(KP_DeleteFileW(target.c_str()) != 0, "KP_DeleteFileW"); };
+  deletion.bare.run = [=] { Check(DeleteFileW(long_target.c_str()) != 0, "DeleteFileW"); };
+  deletion.goal = 2.0;
+  cases.push_back(deletion);
+
   // The system's attribute query against the host's own look at the same file.
   Comparison attributes;
   attributes.family = "files";

@@ -8,6 +8,7 @@
 
 #include "behaviour/last_error_result.h"
 #include "behaviour/registry_test_key.h"
+#include "fixtures/sandbox.h"
 
 namespace {
 
@@ -184,6 +185,55 @@ TEST(RegistryLastError, EveryFailingCallLeavesItsReason) {
   // Nothing a refused call named was made.
   EXPECT_FALSE(key.Exists("new"));
   EXPECT_FALSE(key.Get("", "new"));
+}
+
+// Succeeding calls, many of which make system calls on their way that fail or set codes of
+// their own (a size query, a missing sub-key looked for, a privilege adjusted): the last
+// error after each is the marker the caller set.
+struct SucceedingCall {
+  const char* what;
+  std::function<uint64_t(HKEY, const WideString& file)> call;
+};
+
+const SucceedingCall kSucceedingCalls[] = {
+    {"open", [](HKEY k, const WideString&) { return Handed(KPREG_OpenW(k, KP_WIDE("sub"), KEY_READ)) != 0; }},
+    {"create a new key", [](HKEY k, const WideString&) { return Handed(KPREG_CreateW(k, KP_WIDE("new\\deep"), KEY_ALL_ACCESS)) != 0; }},
+    {"save a number below a new sub-key", [](HKEY k, const WideString&) { return uint64_t{KPREG_SaveNumberW(k, KP_WIDE("made"), KP_WIDE("n"), 1)}; }},
+    {"save a text", [](HKEY k, const WideString&) { return uint64_t{KPREG_SaveStringW(k, nullptr, KP_WIDE("t"), KP_WIDE("abc"))}; }},
+    {"load a number", [](HKEY k, const WideString&) { DWORD n; return uint64_t{KPREG_LoadNumberW(k, nullptr, KP_WIDE("number"), &n)}; }},
+    {"load a new text", [](HKEY k, const WideString&) {
+       LPWSTR t = nullptr;
+       const uint64_t ok = KPREG_LoadNewStringW(k, nullptr, KP_WIDE("text"), &t, nullptr);
+       if (t) HeapFree(GetProcessHeap(), 0, t);
+       return ok;
+     }},
+    {"a value's type and size", [](HKEY k, const WideString&) { DWORD t, n; return uint64_t{KPREG_QueryValueW(k, nullptr, KP_WIDE("text"), &t, &n)}; }},
+    {"enumerate a sub-key", [](HKEY k, const WideString&) { WCHAR n[32]; DWORD l; return uint64_t{KPREG_EnumSubKeyW(k, nullptr, 0, n, 32, &l)}; }},
+    {"delete a value", [](HKEY k, const WideString&) { return uint64_t{KPREG_DeletelKeyW(k, nullptr, KP_WIDE("t"))}; }},
+    {"delete an empty key", [](HKEY k, const WideString&) { return uint64_t{KPREG_DeleteKeyIfEmptyW(k, KP_WIDE("new\\deep"))}; }},
+    {"delete every sub-key", [](HKEY k, const WideString&) { return uint64_t{KPREG_DeleteSubKeysW(k)}; }},
+    {"export", [](HKEY k, const WideString& file) { return uint64_t{KPREG_ExportKeyW(k, file.c_str(), nullptr) == 0}; }},
+};
+
+TEST(RegistryLastError, EverySucceedingCallLeavesTheCallersLastError) {
+  RegistryTestKey key;
+  key.SetText("", "text", REG_SZ, "abc");
+  key.SetNumber("", "number", 7);
+  key.SetNumber("sub\\deeper", "n", 1);
+  Sandbox sandbox;
+  const WideString file = sandbox.Path("saved.hiv");
+  for (const SucceedingCall& c : kSucceedingCalls) {
+    SCOPED_TRACE(c.what);
+    const FlagAndError got = WithLastError([&] { return c.call(key.Key(), file); });
+    EXPECT_EQ(got.flag, 1u);
+    EXPECT_EQ(got.error, kUntouchedError);
+  }
+  // The close of a key, which has no failure to tell.
+  HKEY opened = KPREG_OpenW(key.Key(), nullptr, KEY_READ);
+  ASSERT_NE(opened, nullptr);
+  SetLastError(kUntouchedError);
+  KPREG_CloseW(opened);
+  EXPECT_EQ(GetLastError(), kUntouchedError);
 }
 
 }  // namespace
