@@ -48,7 +48,7 @@ extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
     // Empty, or a root alone: no directory to make.
     if (root < 0 || root >= n) return Failed(ERROR_INVALID_NAME);
 
-    int result = 0;
+    int result = 0;  // nonzero once a creation of this call succeeded
     DWORD error = ERROR_SUCCESS;
     // One level: the path's text in front of position `end`.
     const auto handle_level = [&](int32_t end) {
@@ -56,9 +56,13 @@ extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
       if (KP_DirExistW(level.Text())) return true;
       CTextW long_level;
       ToLongPath(level.Text(), long_level);
-      result = static_cast<int>(CreateDirectoryW(long_level.Text(), security));
-      if (!result) error = FailureError();
-      return result != 0;
+      if (const BOOL made = CreateDirectoryW(long_level.Text(), security)) {
+        result = static_cast<int>(made);
+        return true;
+      }
+      error = FailureError();
+      // Another caller made it after our test: there, as for mkdir -p. A file stays a failure.
+      return error == ERROR_ALREADY_EXISTS && KP_DirExistW(level.Text());
     };
     for (int32_t i = root; i < n; ++i)
       if (path[i] == kBackslash && !handle_level(i)) return Failed(error);
