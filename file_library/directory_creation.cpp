@@ -10,28 +10,6 @@ namespace {
 
 constexpr WCHAR kBackslash = KPW('\\');
 
-// Index just behind the next backslash at or after `from`, or -1.
-int32_t BehindBackslash(LPCWSTR path, int32_t length, int32_t from) {
-  for (int32_t i = from; i < length; ++i)
-    if (path[i] == kBackslash) return i + 1;
-  return -1;
-}
-
-// Length of the root prefix, which is never tested or created; -1 when the path is all
-// root and nothing is to be done.
-int32_t RootPrefixLength(LPCWSTR path, int32_t n) {
-  if (n >= 7 && IsLongForm(path)) {
-    // Long form: "\\?\X:\" or "\\?\UNC\server\", so the levels are those of the drive or share.
-    if (path[5] == KPW(':') && path[6] == kBackslash) return 7;
-    const WCHAR unc[] = KPW("UNC\\");
-    if (std::char_traits<WCHAR>::compare(path + 4, unc, 4) == 0)
-      return BehindBackslash(path, n, 8);
-  }
-  if (n <= 2) return n == 0 ? -1 : 1;
-  if (path[0] == kBackslash && path[1] == kBackslash) return BehindBackslash(path, n, 2);
-  return 3;
-}
-
 }  // namespace
 
 extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
@@ -42,9 +20,9 @@ extern "C" int KP_CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
     if (!IsLongForm(path) && HasAlteredName(path)) return Failed(ERROR_INVALID_NAME);
     // A pattern names no directory to make, and the level test would answer for its
     // first match instead.
-    if (HasWildcard(IsLongForm(path) ? path + 4 : path)) return Failed(ERROR_INVALID_NAME);
+    if (HasWildcard(IsLongForm(path) ? path + kLongFormPrefix.size() : path)) return Failed(ERROR_INVALID_NAME);
     const int32_t n = lstrlenW(path);
-    const int32_t root = RootPrefixLength(path, n);
+    const int32_t root = LevelsStart(path, n);
     // Empty, or a root alone: no directory to make.
     if (root < 0 || root >= n) return Failed(ERROR_INVALID_NAME);
 
