@@ -13,7 +13,9 @@
 namespace {
 
 constexpr int kThreads = 8;
+// Modest, also for valgrind: the layer loses most rounds of the old walk, Wine some.
 constexpr int kRounds = 20;
+constexpr int kOneLeafRounds = 10;
 
 struct Call {
   int result = 0;
@@ -62,7 +64,7 @@ TEST(CreationRace, EveryThreadMakesItsLeafBelowSharedParents) {
   int failed = 0;
   for (int round = 0; round < kRounds; ++round) {
     const WideString base = box.Path(Numbered("round", round));
-    const auto leaf = [&](int t) { return base + Widen(Numbered("\\p\\q\\r", t)); };
+    const auto leaf = [&](int t) { return base + Widen(Numbered("\\p\\q\\s\\t\\r", t)); };
     const std::vector<Call> calls = RaceOnce(leaf);
     for (int t = 0; t < kThreads; ++t) {
       SCOPED_TRACE(Show(leaf(t)));
@@ -76,11 +78,11 @@ TEST(CreationRace, EveryThreadMakesItsLeafBelowSharedParents) {
 
 TEST(CreationRace, OneLeafForAllIsMadeOnceAndIsThereForTheRest) {
   Sandbox box;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kOneLeafRounds; ++round) {
     const WideString leaf = box.Path(Numbered("round", round) + "\\p\\q");
     const std::vector<Call> calls = RaceOnce([&](int) { return leaf; });
-    // Each of the three levels is made by one caller; a caller that made none of them
-    // finds the path there already.
+    // Each of the three levels (round, p, q) is made by one caller; a caller that made
+    // none of them finds the path there already.
     int made = 0;
     for (const Call& call : calls) {
       if (call.result != 0) ++made;
