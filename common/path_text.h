@@ -29,8 +29,9 @@ bool IsLongForm(TextView path);
 enum class LongFormKind {
   None,   // not in long form
   Drive,  // "\\?\X:", alone or followed by '\'
-  Share,  // "\\?\UNC\server\share", "UNC" in any case, alone or followed by '\'
-  Other,  // any other long form: a volume, a device, an incomplete share
+  Share,  // "\\?\UNC\server\share", "UNC" in any case, alone or followed by '\'; the
+          // server's and the share's names may be empty, the reader decides
+  Other,  // any other long form: a volume, a device, "\\?\C:x"
 };
 
 struct LongFormRoot {
@@ -38,7 +39,8 @@ struct LongFormRoot {
   // The units of the root, without the separator behind it: "\\?\X:" and
   // "\\?\UNC\server\share"; the prefix alone for another long form, 0 for none.
   std::size_t length = 0;
-  // A share's: where its name begins, behind the server's separator.
+  // A share's: where its name begins, behind the server's separator (the end of the
+  // text when the server has none).
   std::size_t share = 0;
 };
 
