@@ -2,15 +2,6 @@
 
 #include "text_argument.h"
 
-namespace {
-const WCHAR kPrefix[] = KPW("\\\\?\\");
-const WCHAR kNetwork[] = KPW("UNC");
-}  // namespace
-
-bool IsLongForm(LPCWSTR path) {
-  return path[0] == KPW('\\') && path[1] == KPW('\\') && path[2] == KPW('?') && path[3] == KPW('\\');
-}
-
 int ToLongPath(LPCWSTR path, CTextW& out) {
   out.Assign(nullptr);
   if (!path || IsNumberArgument(path)) return 0;
@@ -19,9 +10,9 @@ int ToLongPath(LPCWSTR path, CTextW& out) {
     out.Assign(path);
     return 1;
   }
-  out.Assign(kPrefix);
+  out.append(kLongFormPrefix);
   if (path[0] == KPW('\\')) {
-    out.Append(kNetwork);
+    out.append(kNetworkInLongForm);
     ++path;  // "\\server\share" becomes "\\?\UNC\server\share"
   }
   out.Append(path);

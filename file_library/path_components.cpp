@@ -2,11 +2,9 @@
 
 #include <vector>
 
-#include "long_path.h"
-
 namespace {
 
-using View = std::basic_string_view<WCHAR>;
+using View = TextView;
 
 bool IsLetter(WCHAR c) { return (c >= KPW('A') && c <= KPW('Z')) || (c >= KPW('a') && c <= KPW('z')); }
 
@@ -28,15 +26,6 @@ std::vector<View> Split(View text, Separators is_separator) {
   return parts;
 }
 
-bool SameIgnoringCase(View a, View b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](WCHAR c) { return c >= KPW('a') && c <= KPW('z') ? static_cast<WCHAR>(c - 0x20) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // How many of `parts` make the volume ("X:" or "server", "share"), or 0 when the parts
 // name no drive or share.
 std::size_t VolumeParts(const std::vector<View>& parts, bool unc) {
@@ -51,18 +40,28 @@ std::size_t VolumeParts(const std::vector<View>& parts, bool unc) {
   return drive.size() == 2 && IsLetter(drive[0]) && drive[1] == KPW(':') ? 1 : 0;
 }
 
-}  // namespace
-
-bool IsAlteredName(const WCHAR* name, int32_t length) {
-  if (length <= 0) return false;
-  const WCHAR last = name[length - 1];
-  return last == KPW('.') || last == KPW(' ');  // also "." and ".."
+// Index just behind the next backslash at or after `from`, or -1.
+int32_t BehindBackslash(LPCWSTR path, int32_t length, int32_t from) {
+  for (int32_t i = from; i < length; ++i)
+    if (path[i] == KPW('\\')) return i + 1;
+  return -1;
 }
+
+}  // namespace
 
 bool HasAlteredName(LPCWSTR path) {
   for (View name : Split(View(path), Separators{true}))
-    if (IsAlteredName(name.data(), static_cast<int32_t>(name.size()))) return true;
+    if (IsAlteredName(name)) return true;
   return false;
+}
+
+int32_t LevelsStart(LPCWSTR path, int32_t length) {
+  const LongFormRoot root = ParseLongForm(TextView(path, static_cast<std::size_t>(length)));
+  if (root.kind == LongFormKind::Drive) return static_cast<int32_t>(root.length) + 1;
+  if (root.kind == LongFormKind::Share) return static_cast<int32_t>(root.share);
+  if (length <= 2) return length == 0 ? -1 : 1;
+  if (path[0] == KPW('\\') && path[1] == KPW('\\')) return BehindBackslash(path, length, 2);
+  return 3;
 }
 
 bool HasWildcard(LPCWSTR text) {
@@ -72,20 +71,13 @@ bool HasWildcard(LPCWSTR text) {
 }
 
 DWORD DirectoryPathRefusal(const CTextW& path) {
-  View text(path.Text(), static_cast<std::size_t>(path.Length()));
-  const bool long_form = IsLongForm(path.Text());
-  bool unc = false;
-  if (long_form) {
-    text.remove_prefix(4);
-    if (text.size() >= 4 && SameIgnoringCase(text.substr(0, 4), View(KPW("UNC\\")))) {
-      text.remove_prefix(3);  // leaves "\server\share\..."; one more '\' makes it "\\server"
-      unc = true;
-    }
-  } else {
-    unc = text.size() >= 2 && Separators{true}(text[0]) && Separators{true}(text[1]);
-  }
-  const std::basic_string<WCHAR> spelled = unc && long_form ? KPW("\\") + std::basic_string<WCHAR>(text)
-                                                            : std::basic_string<WCHAR>(text);
+  const View text(path.Text(), static_cast<std::size_t>(path.Length()));
+  const LongFormKind kind = ParseLongForm(text).kind;
+  const bool long_form = kind != LongFormKind::None;
+  const bool unc = long_form ? kind == LongFormKind::Share
+                             : text.size() >= 2 && Separators{true}(text[0]) && Separators{true}(text[1]);
+  // A long form is read in its ordinary form, with '\' alone as its separator.
+  const std::basic_string<WCHAR> spelled = OrdinaryForm(text);
   const std::vector<View> parts = Split(spelled, Separators{!long_form});
   const std::size_t volume = VolumeParts(parts, unc);
   if (volume == 0) return ERROR_INVALID_NAME;
@@ -102,7 +94,7 @@ DWORD DirectoryPathRefusal(const CTextW& path) {
       if (c == KPW('/')) return ERROR_INVALID_NAME;  // a separator to the shell, not to the checks
     }
     if (name == View(KPW(".")) || name == View(KPW(".."))) return ERROR_INVALID_NAME;
-    if (!long_form && IsAlteredName(name.data(), static_cast<int32_t>(name.size()))) return ERROR_INVALID_NAME;
+    if (!long_form && IsAlteredName(name)) return ERROR_INVALID_NAME;
     ++names;
   }
   return names > 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;  // a root is never deleted

@@ -4,15 +4,19 @@
 // make its checks and its actions see two different objects.
 #pragma once
 
+#include "path_text.h"
 #include "text.h"
 
-// A name that ordinary Win32 path handling drops or changes: ".", "..", or one that ends
-// in a full stop or a space.
-bool IsAlteredName(const WCHAR* name, int32_t length);
-
-// Whether an ordinary path (not in long form) holds such a name anywhere; both '\' and
-// '/' separate names, as the Win32 rules have it.
+// Whether an ordinary path (not in long form) holds a name that the Win32 rules alter
+// (IsAlteredName) anywhere; both '\' and '/' separate names, as those rules have it.
 bool HasAlteredName(LPCWSTR path);
+
+// Where the levels of `path` (`length` units) begin that a creation tests and makes one
+// by one: behind the root of a drive ("X:\", "\\?\X:\"), and at the share of a network
+// path (behind "\\server\", "\\?\UNC\server\"), the share being the first level; -1 when
+// no level can begin (an empty path, a server alone). A start at or past the end leaves a
+// root alone. An ordinary path is not checked: "C" gives 1, "dir" 3.
+int32_t LevelsStart(LPCWSTR path, int32_t length);
 
 // Whether a text holds '*' or '?'.
 bool HasWildcard(LPCWSTR text);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ntdll_procedures.h"
+#include "path_text.h"
 
 namespace KPWinRegistry {
 namespace {
@@ -37,15 +38,6 @@ std::optional<KeyName> NameIn(const std::vector<BYTE>& block) {
   KeyName name(name_bytes / sizeof(WCHAR), WCHAR{0});
   std::memcpy(name.data(), block.data() + sizeof(ULONG), name_bytes);
   return name;
-}
-
-WCHAR AsciiUpper(WCHAR unit) { return unit >= 'a' && unit <= 'z' ? static_cast<WCHAR>(unit - 'a' + 'A') : unit; }
-
-bool SameText(NameView a, NameView b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
 }
 
 // Keys inside a hive that no deletion may empty, nor any key above them: what
@@ -83,9 +75,9 @@ bool SplitFullName(NameView name, std::vector<NameView>& components) {
 // Whether every component of `name` matches the one at its place in `pattern`: the
 // name is the pattern's key or a key above it.
 bool Matches(NameView name, NameView pattern) {
-  if (pattern.empty() || pattern.back() != '*') return SameText(name, pattern);
+  if (pattern.empty() || pattern.back() != '*') return SameIgnoringCase(name, pattern);
   pattern.remove_suffix(1);
-  return name.size() >= pattern.size() && SameText(name.substr(0, pattern.size()), pattern);
+  return StartsIgnoringCase(name, pattern);
 }
 
 bool LeadsTo(const std::vector<NameView>& name, const std::vector<NameView>& pattern) {
@@ -116,7 +108,7 @@ std::optional<KeyName> FullKeyName(HKEY key) {
 bool IsNeverEmptied(NameView name) {
   std::vector<NameView> components;
   if (!SplitFullName(name, components)) return true;
-  if (components.size() <= kHiveRootComponents || !SameText(components[0], KPW("REGISTRY"))) return true;
+  if (components.size() <= kHiveRootComponents || !SameIgnoringCase(components[0], KPW("REGISTRY"))) return true;
   for (const WCHAR* key : kKeysInsideAHive) {
     std::vector<NameView> protected_key;
     SplitFullName(key, protected_key);

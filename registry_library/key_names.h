@@ -27,7 +27,7 @@ std::optional<KeyName> FullKeyName(HKEY key);
 // Software\Classes, the current hardware profile), the 32-bit view of the machine's
 // classes (SOFTWARE\Classes\Wow6432Node and SOFTWARE\Wow6432Node\Classes), or any key
 // above one of these; and, in doubt, any name that does not have the form
-// \REGISTRY\<name>\<name>\... . Case is ignored.
+// \REGISTRY\<name>\<name>\... . Case is ignored, by the ordinal rule of key names.
 bool IsNeverEmptied(std::basic_string_view<WCHAR> name);
 
 }  // namespace KPWinRegistry

@@ -47,3 +47,32 @@ TEST(PathComponents, AlteredNames) {
   for (const char* path : {"C:\\a.b", "C:\\.config", "C:\\a\\", "C:\\a\\\\b", "\\\\server\\share\\ a"})
     EXPECT_FALSE(HasAlteredName(Widen(path).c_str())) << path;
 }
+
+TEST(PathComponents, WhereTheLevelsOfACreationBegin) {
+  struct Case {
+    const char* path;
+    int32_t start;
+  };
+  const Case cases[] = {
+      {"C:\\a\\b", 3},
+      {"C:\\", 3},  // a root alone
+      {"C:", 1},
+      {"C", 1},
+      {"", -1},
+      {"dir\\sub", 3},
+      {"\\\\server\\share\\a", 9},  // the share is the first level
+      {"\\\\server", -1},
+      {"\\\\?\\C:\\a", 7},
+      {"\\\\?\\C:", 7},
+      {"\\\\?\\UNC\\server\\share\\a", 15},
+      {"\\\\?\\unc\\server\\share\\a", 15},  // UNC in any case
+      {"\\\\?\\UNC\\server\\", 15},
+      {"\\\\?\\UNC\\server", 14},
+      {"\\\\?\\Volume{0}\\a", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const WideString path = Widen(c.path);
+    EXPECT_EQ(LevelsStart(path.c_str(), static_cast<int32_t>(path.size())), c.start);
+  }
+}
