@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "failure_error.h"
+#include "path_text.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ std::atomic<bool> extended_refused{false};
 
 bool IsRefusedClass(DWORD error) {
   return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
-}
-
-bool EndsInDotOrSpace(const WideText& name) {
-  return !name.empty() && (name.back() == KPW('.') || name.back() == KPW(' '));
 }
 
 // Attributes that a handle may set; the rest (directory, reparse point) are the system's.
@@ -94,9 +91,9 @@ DWORD CheckIsEntry(HANDLE directory, const WideText& directory_name, const WideT
                    WideText& reported) {
   if (const DWORD error = ResolvedName(entry, reported)) return error;
   if (reported == JoinedName(directory_name, name)) return ERROR_SUCCESS;
-  if (!EndsInDotOrSpace(name)) return kStoppedAtLink;
+  if (!IsAlteredName(name)) return kStoppedAtLink;
   WideText shorter = name;
-  while (EndsInDotOrSpace(shorter)) shorter.pop_back();
+  while (!shorter.empty() && (shorter.back() == KPW('.') || shorter.back() == KPW(' '))) shorter.pop_back();
   if (reported != JoinedName(directory_name, shorter)) return kStoppedAtLink;
   if (shorter.empty()) return ERROR_SUCCESS;  // no entry has an empty name
   // The re-spelled name must not be another entry, which a link could have led to.

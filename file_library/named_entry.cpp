@@ -2,18 +2,12 @@
 
 #include "failure_error.h"
 #include "find_search.h"
-#include "path_components.h"
+#include "path_text.h"
 
 namespace {
 
-bool EndsInDotOrSpace(const WideText& text) {
-  return !text.empty() && (text.back() == KPW('.') || text.back() == KPW(' '));
-}
-
 bool EndsWithIgnoringCase(const WideText& text, const WideText& tail) {
-  return text.size() >= tail.size() &&
-         CompareStringOrdinal(text.c_str() + text.size() - tail.size(), static_cast<int>(tail.size()), tail.c_str(),
-                              static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+  return text.size() >= tail.size() && SameIgnoringCase(TextView(text).substr(text.size() - tail.size()), tail);
 }
 
 // A system that reports names without trailing full stops and spaces reports the same
@@ -24,7 +18,8 @@ bool ParentSpelledBack(const WideText& parent_path, const WideText& reported) {
   std::size_t from = WideText::npos;  // the first component that ends in a full stop or space
   for (std::size_t start = 0; start < parent_path.size();) {
     const std::size_t end = std::min(parent_path.find(KPW('\\'), start), parent_path.size());
-    if (from == WideText::npos && EndsInDotOrSpace(parent_path.substr(start, end - start))) from = start;
+    if (from == WideText::npos && end > start && IsAlteredName(TextView(parent_path).substr(start, end - start)))
+      from = start;
     start = end + 1;
   }
   if (from == WideText::npos) return true;
@@ -72,8 +67,7 @@ DWORD OpenNamedEntry(const WideText& long_path, Access access, Kind kind, NamedE
   }
   const WideText listed(found.cFileName);
   if (listed == name) return error;
-  const bool same = CompareStringOrdinal(listed.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL ||
-                    CompareStringOrdinal(found.cAlternateFileName, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+  const bool same = SameIgnoringCase(listed, name) || SameIgnoringCase(found.cAlternateFileName, name);
   if (!same) return ERROR_FILE_NOT_FOUND;  // a looser reading of the name ("keep." for "keep")
   if ((error = OpenAs(named, listed, access, kind))) return error;
   named.name = listed;
