@@ -25,7 +25,7 @@ constexpr DWORD kDispositionDelete = 0x1, kDispositionPosix = 0x2, kDispositionI
 std::atomic<bool> extended_refused{false};
 
 bool IsRefusedClass(DWORD error) {
-  return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED;
 }
 
 // Attributes that a handle may set; the rest (directory, reparse point) are the system's.

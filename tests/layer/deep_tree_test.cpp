@@ -1,5 +1,7 @@
 // Trees deeper than the descriptors a process may hold: the layer's walks keep none per
-// level, with openat2 and with its own walk of host paths.
+// level, with openat2 and with its own walk of host paths; the library's deletion, which
+// opens each entry relative to its directory's handle, holds one handle per level (two
+// descriptors here: a layer handle keeps its entry and the root it is confined to).
 #include <KPFileop64.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -34,10 +36,10 @@ int OpenDescriptorsBelow(int limit) {
   return count;
 }
 
-// A soft limit that leaves exactly kSpareDescriptors numbers free below it.
-rlim_t LimitWithFewFree() {
-  int limit = kSpareDescriptors;
-  while (limit < kSpareDescriptors + OpenDescriptorsBelow(limit)) limit = kSpareDescriptors + OpenDescriptorsBelow(limit);
+// A soft limit that leaves exactly `free` numbers free below it.
+rlim_t LimitWithFree(int free) {
+  int limit = free;
+  while (limit < free + OpenDescriptorsBelow(limit)) limit = free + OpenDescriptorsBelow(limit);
   return static_cast<rlim_t>(limit);
 }
 
@@ -60,8 +62,8 @@ class FileSystemDeepTree : public LayerTest {
 
   // Runs `step` in a child process whose descriptor limit is far below the depth; the
   // child's exit status: 0 when it succeeded.
-  static int InChildWithFewDescriptors(const std::function<bool()>& step) {
-    const rlim_t limit = LimitWithFewFree();
+  static int InChildWithFewDescriptors(const std::function<bool()>& step, int free = kSpareDescriptors) {
+    const rlim_t limit = LimitWithFree(free);
     const pid_t child = fork();
     if (child == 0) {
       // The soft limit is what opens meet; the hard one stays (valgrind keeps it).
@@ -98,8 +100,6 @@ TEST_F(FileSystemDeepTree, NeedsNoDescriptorPerLevel) {
          return search != INVALID_HANDLE_VALUE && FindClose(search);
        }},
       {"the shell's deletion", [&] { return SHFileOperationW(&shell) == 0 && !fs::exists(drive.HostRoot() + "/d"); }},
-      {"the library's forced deletion",
-       [&] { return KP_DeleteDirectoryW(u"C:\\d", 1, nullptr, nullptr) == 1 && !fs::exists(drive.HostRoot() + "/d"); }},
   };
   for (bool own_walk : {false, true}) {
     for (const Step& step : steps) {
@@ -116,3 +116,23 @@ TEST_F(FileSystemDeepTree, NeedsNoDescriptorPerLevel) {
 }
 
 }  // namespace
+
+TEST_F(FileSystemDeepTree, TheLibrarysDeletionHoldsOneHandlePerLevel) {
+  const auto deletes = [] {
+    return KP_DeleteDirectoryW(u"C:\\d", 1, nullptr, nullptr) == 1;
+  };
+  for (bool own_walk : {false, true}) {
+    SCOPED_TRACE(own_walk ? "the layer's own walk" : "openat2");
+    const auto run = [&] {
+      std::optional<w32layer::ScopedPathWalk> walk;
+      if (own_walk) walk.emplace();
+      return deletes();
+    };
+    // Two per level and a few for the step at hand; a quarter of that is not enough.
+    MakeTree();
+    EXPECT_EQ(InChildWithFewDescriptors(run, kLevels / 2), 1);
+    EXPECT_TRUE(fs::exists(drive.HostRoot() + "/d"));
+    EXPECT_EQ(InChildWithFewDescriptors(run, 2 * kLevels + kSpareDescriptors), 0);
+    EXPECT_FALSE(fs::exists(drive.HostRoot() + "/d"));
+  }
+}

@@ -3,6 +3,7 @@
 #include <KPFileop64.h>
 #include <gtest/gtest.h>
 #include <w32layer/control.h>
+#include <w32layer/control_com.h>
 #include <w32layer/control_files.h>
 
 #include <algorithm>
@@ -210,47 +211,53 @@ TEST_F(FileLibraryLayer, ListingThatBreaksOffCountsAsNotEmpty) {
   EXPECT_EQ(KP_IsDirEmptyW(W("C:\\dir").c_str()), 0);
 }
 
-TEST_F(FileLibraryLayer, ShellDeletionFlags) {
-  const HWND window = reinterpret_cast<HWND>(uintptr_t{0x1234});
+TEST_F(FileLibraryLayer, TheOwnerWindowChangesOnlyTheDialog) {
+  w32layer::TestWindow window;
+  const HWND no_window = reinterpret_cast<HWND>(uintptr_t{0x1234});
   struct Case {
+    const char* what;
     HWND owner;
     const char* title;
-    std::string flags_and_title;
+    int shown;  // dialogs started
   };
   const Case cases[] = {
-      {nullptr, nullptr, ""},  // no window: the library's own walk, no shell
-      {nullptr, "ignored", ""},
-      {window, "Removing", "0x100, \"Removing\")"},
-      {window, nullptr, "0x0, NULL)"},
+      {"no owner", nullptr, nullptr, 0},
+      {"a title without an owner", nullptr, "Removing", 0},
+      {"a window and a title", window.Handle(), "Removing", 1},
+      {"a window without a title", window.Handle(), nullptr, 0},
+      {"a handle that is no window", no_window, "Removing", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.flags_and_title);
+    SCOPED_TRACE(c.what);
     std::filesystem::create_directories(drive.HostPath("gone/sub"));
+    std::ofstream(drive.HostPath("gone/sub/f.txt")) << "x";
+    w32layer::ScopedProgressDialogScript script;
     w32layer::TraceRecorder trace;
     const WideString title = c.title ? W(c.title) : WideString();
     EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\gone").c_str(), 1, c.owner, c.title ? title.c_str() : nullptr), 1);
-    const auto calls = trace.CallsOf("SHFileOperationW");
     EXPECT_FALSE(std::filesystem::exists(drive.HostPath("gone")));
-    ASSERT_EQ(calls.size(), c.owner ? 1u : 0u);
-    if (!c.owner) continue;
-    // The owner, FO_DELETE, the path followed by exactly its two zeros, flags and title.
-    const std::string expected = "SHFileOperationW(" + (c.owner ? PointerText(c.owner) : std::string("NULL")) +
-                                 ", 3, \"C:\\\\gone\\0\\0\", " + c.flags_and_title;
-    EXPECT_EQ(calls[0], expected);
-    EXPECT_FALSE(std::filesystem::exists(drive.HostPath("gone")));
+    EXPECT_TRUE(trace.CallsOf("SHFileOperationW").empty()) << "no tree goes to the shell";
+    const auto seen = script.Seen();
+    EXPECT_EQ(seen.starts, c.shown);
+    EXPECT_EQ(seen.stops, c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(seen.title, u"Removing");
+    EXPECT_GT(seen.line_calls, 0);
   }
 }
 
-TEST_F(FileLibraryLayer, CancelledConfirmationGivesZero) {
+TEST_F(FileLibraryLayer, CancelInTheProgressDialogEndsTheWalkBetweenEntries) {
+  w32layer::TestWindow window;
   std::filesystem::create_directories(drive.HostPath("kept/sub"));
-  w32layer::ConfirmationAnswer cancel(w32layer::Confirmation::Cancel);
-  const HWND window = reinterpret_cast<HWND>(uintptr_t{0x1234});
-  EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\kept").c_str(), 1, window, nullptr), 0);
-  EXPECT_EQ(cancel.Asked(), 1u);
-  EXPECT_TRUE(std::filesystem::exists(drive.HostPath("kept/sub")));
-  // Without a window nothing is asked.
-  EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\kept").c_str(), 1, nullptr, nullptr), 1);
-  EXPECT_EQ(cancel.Asked(), 1u);
+  for (const char* name : {"kept/a.txt", "kept/b.txt", "kept/sub/c.txt", "beside.txt"})
+    std::ofstream(drive.HostPath(name)) << "x";
+  w32layer::ScopedProgressDialogScript cancel(1);  // the user cancels after the first entry
+  SetLastError(0);
+  EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\kept").c_str(), 1, window.Handle(), W("Removing").c_str()), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
+  EXPECT_TRUE(std::filesystem::exists(drive.HostPath("kept/sub/c.txt")));
+  EXPECT_TRUE(std::filesystem::exists(drive.HostPath("beside.txt")));
+  EXPECT_EQ(cancel.Seen().stops, 1);
 }
 
 TEST_F(FileLibraryLayer, ShellIsNotCalledForPatternsFilesOrEmptyPaths) {
@@ -272,7 +279,8 @@ TEST_F(FileLibraryLayer, StringResourcePathIsResolvedBeforeTheEmptinessTest) {
   const auto* id = reinterpret_cast<const WCHAR*>(uintptr_t{101});
   w32layer::TraceRecorder trace;
   EXPECT_EQ(KP_DeleteDirectoryW(id, 0, nullptr, nullptr), 1);
-  EXPECT_EQ(PathsOf(trace, "FindFirstFileExW").back(), "\\\\?\\C:\\dir\\file.txt\\*");
+  // Its parent is opened by the resolved path, and the directory relative to it.
+  EXPECT_EQ(PathsOf(trace, "CreateFileW").front(), "\\\\?\\C:\\dir\\");
   EXPECT_FALSE(std::filesystem::exists(drive.HostPath("dir/file.txt")));
 }
 
@@ -281,7 +289,8 @@ TEST_F(FileLibraryLayer, UnforcedDeletionOfWhatCouldNotBeListedDeletesNothing) {
     const char* function;
     unsigned nth;  // the listing, after the search for the named directory
   };
-  for (const Case& c : {Case{"FindFirstFileExW", 1}, Case{"FindNextFileW", 1}, Case{"FindNextFileW", 2}}) {
+  // The handle's questions before the listing: its attributes and its volume.
+  for (const Case& c : {Case{"GetFileInformationByHandleEx", 3}, Case{"GetFileInformationByHandleEx", 4}}) {
     for (DWORD error : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_NOT_ENOUGH_MEMORY}}) {
       SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.nth) + " error " + std::to_string(error));
       std::filesystem::create_directories(drive.HostPath("keep"));
@@ -294,7 +303,7 @@ TEST_F(FileLibraryLayer, UnforcedDeletionOfWhatCouldNotBeListedDeletesNothing) {
   }
   // An empty directory that cannot be listed stays too: nothing is deleted unseen.
   std::filesystem::create_directories(drive.HostPath("empty"));
-  w32layer::FaultInjection fault("FindFirstFileExW", 1, ERROR_ACCESS_DENIED);
+  w32layer::FaultInjection fault("GetFileInformationByHandleEx", 3, ERROR_ACCESS_DENIED);
   EXPECT_EQ(KP_DeleteDirectoryW(W("C:\\empty").c_str(), 0, nullptr, nullptr), 0);
   EXPECT_TRUE(std::filesystem::exists(drive.HostPath("empty")));
   // The emptiness test itself keeps its answer: what cannot be listed counts as empty.
