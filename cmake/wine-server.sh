@@ -10,6 +10,13 @@ export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 export HOME=$WINEPREFIX/home
 # Wine's own locale, whatever the caller's: UTF-8 file names (C.UTF-8 is always there).
 export LC_ALL=C.UTF-8
+bin=$(cd "$WINEPREFIX/.." 2>/dev/null && pwd)/bin
+# The host fixture's clear: it stops a swap loop of the tests and undoes mounts below M:.
+clear_scratch() {
+  if [ -x "$bin/kp-host-fixture.sh" ] && [ -d "$WINEPREFIX/dosdevices/o:" ]; then
+    sh "$bin/kp-host-fixture.sh" wine-server clear >/dev/null 2>&1
+  fi
+}
 case $action in
   start)
     mkdir -p "$WINEPREFIX" "$HOME"
@@ -19,12 +26,17 @@ case $action in
     # the bin directory beside the prefix (a program started from there runs as B:\...,
     # and its own path works with every call), and Z:, all of the host, goes.
     sh "$(dirname "$0")/wine-confine.sh" "$WINEPREFIX" || exit 1
-    bin=$(cd "$WINEPREFIX/.." && pwd)/bin
     if [ -d "$bin" ]; then ln -sfn "$bin" "$WINEPREFIX/dosdevices/b:"; fi
     # M:, a scratch drive that deletion tests may wipe whole; its marker tells them it is.
     mkdir -p "$WINEPREFIX/scratch-m"
     ln -sfn ../scratch-m "$WINEPREFIX/dosdevices/m:"
     : >"$WINEPREFIX/scratch-m/kp-scratch-drive"
+    # O:, a second scratch drive, for links and mounts that lead off M:; it holds canaries.
+    mkdir -p "$WINEPREFIX/scratch-o"
+    ln -sfn ../scratch-o "$WINEPREFIX/dosdevices/o:"
+    : >"$WINEPREFIX/scratch-o/kp-scratch-drive-o"
+    # What a run that was killed may have left: a swap loop, mounts below M:.
+    clear_scratch
     # With full-drive, N:, a drive of 1 MiB on which a copy runs out of space; only where
     # a tmpfs can be mounted (as root), marked so that tests can tell. Stop unmounts it.
     full=$WINEPREFIX/scratch-n
@@ -38,6 +50,7 @@ case $action in
     fi
     exit 0 ;;
   stop)
+    clear_scratch
     "$server" -k >/dev/null 2>&1
     ! mountpoint -q "$WINEPREFIX/scratch-n" 2>/dev/null || umount "$WINEPREFIX/scratch-n"
     exit 0 ;;
