@@ -1,7 +1,7 @@
 // A deletion removes only the directory that its checks examined: never a root, never a
 // parent reached through "..", never the directory that the Win32 rules would make of a
 // name ending in a full stop or a space; with an owner window too. Runs on a scratch
-// drive M: of its own.
+// drive M: of its own, with a canary on the second one, O:.
 #include <KPFileop64.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ const char* const kDirectories[] = {"M:\\keep", "M:\\a", "M:\\a\\b", "M:\\k", "\
                                     "\\\\?\\M:\\aux.txt", "\\\\?\\M:\\con", "M:\\\xE4pfel"};
 const char* const kFiles[] = {
     "M:\\beside.txt", "M:\\keep\\data.txt", "M:\\a\\inside.txt", "M:\\a\\b\\data.txt",
-    "M:\\k\\data.txt", "\\\\?\\M:\\lit.\\data.txt",
+    "M:\\k\\data.txt", "\\\\?\\M:\\lit.\\data.txt", "O:\\beside.txt",
 };
 const char* const kShareDirectories[] = {"\\\\server\\share\\dir"};
 const char* const kShareFiles[] = {"\\\\server\\share\\beside.txt", "\\\\server\\share\\dir\\data.txt"};
