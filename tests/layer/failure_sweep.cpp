@@ -79,9 +79,11 @@ std::size_t OneRun(const Case& c, unsigned nth, DWORD error) {
   }
   const Step step = StepOf(calls, nth, error);
   SCOPED_TRACE(c.name + ": " + step.Describe());
-  c.check(step, result);
+  // What a failed release kept is given back before the state is judged: a deletion
+  // marked through a handle happens when its last handle closes.
   if (const Release* release = step.Clean() ? nullptr : ReleaseOf(step.function))
     if (auto value = ValueOf(ArgumentOf(step.call, release->argument))) release->again(*value);
+  c.check(step, result);
   const auto after = w32layer::ResourceCounts::Now();
   EXPECT_TRUE(after == before) << "before: " << before.Describe() << "\nafter:  " << after.Describe();
   return calls.size();

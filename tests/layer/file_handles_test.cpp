@@ -282,7 +282,7 @@ TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObject) {
     ASSERT_TRUE(entry);
     const BOOL marked = MarkForDeletion(entry.Get());
     EXPECT_EQ(marked ? 0 : GetLastError(), c.error);
-    EXPECT_EQ(Exists(c.name), c.error != 0);  // at once, with the handle still open
+    EXPECT_TRUE(Exists(c.name));  // while the handle is open
     FILE_STANDARD_INFO standard{};
     EXPECT_TRUE(GetFileInformationByHandleEx(entry.Get(), FileStandardInfo, &standard, sizeof standard));
     EXPECT_EQ(standard.DeletePending, c.error == 0);
@@ -292,13 +292,21 @@ TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObject) {
     EXPECT_EQ(Read("file.txt"), c.name == std::string("file.txt") && !c.error ? "(missing)" : "old contents");
     Build();
   }
-  // FALSE deletes nothing; the handle of a deleted entry has no path left.
+  // FALSE takes the mark back; TRUE once more sets it again, and the path holds until
+  // the close.
   Opened entry = Open(u"C:\\file.txt", kAsked);
-  ASSERT_TRUE(MarkForDeletion(entry.Get(), false));
-  EXPECT_TRUE(Exists("file.txt"));
   ASSERT_TRUE(MarkForDeletion(entry.Get()));
-  EXPECT_EQ(FinalPath(entry.Get()), u"(failed 2)");
+  ASSERT_TRUE(MarkForDeletion(entry.Get(), false));
+  ASSERT_TRUE(MarkForDeletion(entry.Get()));
   EXPECT_TRUE(MarkForDeletion(entry.Get()));
+  EXPECT_EQ(FinalPath(entry.Get()), u"\\\\?\\C:\\file.txt");
+  entry.Close();
+  EXPECT_FALSE(Exists("file.txt"));
+  Opened kept = Open(u"C:\\file.txt", kAsked, CREATE_NEW);
+  ASSERT_TRUE(MarkForDeletion(kept.Get()));
+  ASSERT_TRUE(MarkForDeletion(kept.Get(), false));
+  kept.Close();
+  EXPECT_TRUE(Exists("file.txt"));
 }
 
 TEST_F(FileSystemHandlesTest, DispositionNeverDeletesAReplacement) {

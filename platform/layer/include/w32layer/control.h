@@ -90,6 +90,21 @@ struct ResourceCounts {
   std::string Describe() const;
 };
 
+// A window for the scope, as a host's owner window: IsWindow accepts its handle while
+// it lives. It shows nothing; the layer has no display.
+class TestWindow {
+ public:
+  TestWindow();
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  HWND Handle() const { return handle_; }
+
+ private:
+  HWND handle_;
+};
+
 // The main executable's string table. Entries are grouped into the system's blocks of 16
 // (block id / 16 + 1), each entry a 16-bit length followed by its UTF-16 units.
 void SetMainModuleStrings(const std::map<UINT, std::u16string>& entries);

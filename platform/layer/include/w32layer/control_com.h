@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "com.h"
+#include "progress_dialog.h"
 
 namespace w32layer {
 
@@ -78,6 +79,33 @@ class ScopedKnownFolderCatalogue {
   ~ScopedKnownFolderCatalogue();
   ScopedKnownFolderCatalogue(const ScopedKnownFolderCatalogue&) = delete;
   ScopedKnownFolderCatalogue& operator=(const ScopedKnownFolderCatalogue&) = delete;
+
+ private:
+  int id_;
+};
+
+// A user watching the progress dialogs created while it lives (the innermost script
+// when several live): HasUserCancelled answers TRUE from its (cancel_after + 1)-th call
+// on, counted over those dialogs, and never for -1. Seen() tells what they were asked:
+// the last title, successful starts, stops, progress calls (SetProgress and
+// SetProgress64), SetLine calls and the last line's text. Dialogs created without a
+// script never cancel.
+class ScopedProgressDialogScript {
+ public:
+  explicit ScopedProgressDialogScript(int cancel_after = -1);
+  ~ScopedProgressDialogScript();
+  ScopedProgressDialogScript(const ScopedProgressDialogScript&) = delete;
+  ScopedProgressDialogScript& operator=(const ScopedProgressDialogScript&) = delete;
+
+  struct Record {
+    std::u16string title;
+    int starts = 0;
+    int stops = 0;
+    int progress_calls = 0;
+    int line_calls = 0;
+    std::u16string last_line;
+  };
+  Record Seen() const;
 
  private:
   int id_;

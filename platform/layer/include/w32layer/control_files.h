@@ -47,6 +47,22 @@ class TemporaryDrive {
   std::unique_ptr<DriveMapping> mapping_;
 };
 
+// While it lives, the existing host directory and everything below it are another volume,
+// as a volume mounted there would be: FileIdInfo and GetFileInformationByHandle report
+// another serial for what lies there. Nothing else changes. Throws std::runtime_error
+// when the directory does not exist. Several may live at once; the innermost that holds
+// an object gives its serial.
+class SecondVolume {
+ public:
+  explicit SecondVolume(std::string host_directory);
+  ~SecondVolume();
+  SecondVolume(const SecondVolume&) = delete;
+  SecondVolume& operator=(const SecondVolume&) = delete;
+
+ private:
+  int id_;
+};
+
 // \\server\share served from a host directory for the scope. Server and share names are
 // compared without case. A path on a server that has no share here fails with
 // ERROR_BAD_NETPATH (53); an unknown share of a known server with ERROR_BAD_NET_NAME (67).

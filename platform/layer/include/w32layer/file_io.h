@@ -74,7 +74,8 @@ typedef struct _OVERLAPPED {
    - Dispositions: all five. CREATE_ALWAYS and OPEN_ALWAYS of an existing file succeed with
      the last error 183; CREATE_NEW of an existing entry fails with 80; OPEN_EXISTING and
      TRUNCATE_EXISTING of a missing one with 2 (3 for a missing directory on the way). An
-     existing read-only file opened for writing, or made anew over, fails with 5.
+     existing read-only file opened for writing, or made anew over, fails with 5, and so
+     does an entry whose deletion is pending (see SetFileInformationByHandle).
    - A directory opens only with FILE_FLAG_BACKUP_SEMANTICS (else 5), and only to be
      asked, changed or deleted, never to be read or written.
    - FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link in the last component as the link
@@ -169,30 +170,125 @@ typedef struct _FILE_ATTRIBUTE_TAG_INFO {
   DWORD ReparseTag;
 } FILE_ATTRIBUTE_TAG_INFO, *PFILE_ATTRIBUTE_TAG_INFO;
 
-/* FileBasicInfo, FileStandardInfo, FileNameInfo and FileAttributeTagInfo (ReparseTag is
-   IO_REPARSE_TAG_SYMLINK for a link opened as itself, else 0). FileNameInfo gives the
+typedef struct _FILE_ID_128 {
+  BYTE Identifier[16];
+} FILE_ID_128, *PFILE_ID_128;
+
+typedef struct _FILE_ID_INFO {
+  ULONGLONG VolumeSerialNumber;
+  FILE_ID_128 FileId;
+} FILE_ID_INFO, *PFILE_ID_INFO;
+
+/* Records of a directory listing, each at an offset that is a multiple of 8 from the
+   buffer's start: NextEntryOffset is the bytes to the next one, 0 in the last. FileName
+   has FileNameLength bytes and no terminator; for a reparse point EaSize holds its tag. */
+typedef struct _FILE_ID_BOTH_DIR_INFO {
+  DWORD NextEntryOffset;
+  DWORD FileIndex;
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  LARGE_INTEGER EndOfFile;
+  LARGE_INTEGER AllocationSize;
+  DWORD FileAttributes;
+  DWORD FileNameLength;
+  DWORD EaSize;
+  CCHAR ShortNameLength;
+  WCHAR ShortName[12];
+  LARGE_INTEGER FileId;
+  WCHAR FileName[1];
+} FILE_ID_BOTH_DIR_INFO, *PFILE_ID_BOTH_DIR_INFO;
+
+typedef struct _FILE_FULL_DIR_INFO {
+  DWORD NextEntryOffset;
+  DWORD FileIndex;
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  LARGE_INTEGER EndOfFile;
+  LARGE_INTEGER AllocationSize;
+  DWORD FileAttributes;
+  DWORD FileNameLength;
+  DWORD EaSize;
+  WCHAR FileName[1];
+} FILE_FULL_DIR_INFO, *PFILE_FULL_DIR_INFO;
+
+/* FileBasicInfo, FileStandardInfo, FileNameInfo, FileAttributeTagInfo and FileIdInfo, and
+   the listing classes. FileAttributeTagInfo's ReparseTag is IO_REPARSE_TAG_SYMLINK for a
+   link opened as itself, else 0. FileStandardInfo's DeletePending is TRUE once a deletion
+   of the object is pending or done (on any of its handles). FileNameInfo gives the
    path below the volume where the object is now, "\dir\name" ("\" for the root), in the
    stored spelling, and "\server\share\dir\name" on a share; a name that does not fit
    gives 234 (ERROR_MORE_DATA) with FileNameLength set to the bytes needed and as much of
-   the name as fits. A buffer smaller than the fixed part of the record gives 24
-   (ERROR_BAD_LENGTH), any other class 87. */
+   the name as fits. FileIdInfo: the volume's serial (GetFileInformationByHandle's in its
+   low 32 bits) and the host inode in the first 8 bytes of the identifier.
+   The listing classes (FileIdBothDirectoryInfo, FileFullDirectoryInfo and their Restart
+   forms) list a directory handle's entries, as many records as fit per call, in the order
+   NTFS lists them: "." and ".." first (not at a drive's root), then by upper-case name;
+   the names as stored, the attributes as FindFirstFileW gives them, a file index of 0, no
+   short names. The names are read when a listing begins; an entry gone meanwhile is left
+   out. The Restart forms begin again. At the end: 18 (ERROR_NO_MORE_FILES); a buffer too
+   small for the first record: 234 (ERROR_MORE_DATA), the record's fixed part and as much
+   of the name as fits written, and the entry kept for the next call; a handle without
+   FILE_LIST_DIRECTORY: 5; a handle of no directory (a link opened as itself too): 87.
+   A buffer smaller than the fixed part of the record gives 24 (ERROR_BAD_LENGTH), any
+   other class 87. */
 BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                          LPVOID fileInformation, DWORD bufferSize);
+
+typedef struct _FILE_DISPOSITION_INFO_EX {
+  DWORD Flags;
+} FILE_DISPOSITION_INFO_EX, *PFILE_DISPOSITION_INFO_EX;
+#define FILE_DISPOSITION_FLAG_DO_NOT_DELETE 0x00000000
+#define FILE_DISPOSITION_FLAG_DELETE 0x00000001
+#define FILE_DISPOSITION_FLAG_POSIX_SEMANTICS 0x00000002
+#define FILE_DISPOSITION_FLAG_FORCE_IMAGE_SECTION_CHECK 0x00000004
+#define FILE_DISPOSITION_FLAG_ON_CLOSE 0x00000008
+#define FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE 0x00000010
 
 /* FileBasicInfo: needs FILE_WRITE_ATTRIBUTES; the attributes are stored as
    SetFileAttributesW stores them, the access and write times are set where nonzero
    (creation and change times stay the host's). A link opened as itself holds no
    attributes or times: a change gives 50. A too small record: 24.
-   FileDispositionInfo: needs DELETE (else 5). DeleteFile TRUE deletes the entry at once
-   (Windows does at the last close, which callers that close right away cannot tell
-   apart): the object the handle refers to, under the name it has now, and only if that
-   name still holds it (a replacement under the name stays). A read-only file or directory fails with 5, a
-   directory that is not empty with 145, a drive or share root with 5. A link opened as
-   itself is removed as a link. FALSE, or TRUE once more, changes nothing. The handle
-   stays open on the nameless object; its final path then fails with 2.
+   FileDispositionInfo and FileDispositionInfoEx: need DELETE (else 5). The mark is the
+   object's, shared by all its handles in the process: FileStandardInfo shows it on each,
+   and a new open of the entry fails with 5 (NtOpenFile: STATUS_DELETE_PENDING), also
+   by path (GetFileAttributesW, DeleteFileW, ...); searches still list it. The entry goes
+   when the object's last handle closes: the object the handles refer to, under the name it
+   has then, and only if that name still holds it (a replacement under the name stays).
+   FileDispositionInfo's DeleteFile TRUE sets the mark, FALSE clears it. Ex's Flags:
+   FILE_DISPOSITION_FLAG_DELETE sets it (without it, the mark is cleared);
+   with FILE_DISPOSITION_FLAG_POSIX_SEMANTICS the entry goes at once, while the handles
+   stay open on the nameless object (its final path then fails with 2); with
+   FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE a read-only entry goes too.
+   FORCE_IMAGE_SECTION_CHECK is taken, ON_CLOSE not modelled (50), other bits 87.
+   A read-only file or directory fails with 5, a directory that is not empty with 145, a
+   drive or share root with 5. A link opened as itself is removed as a link.
    Other classes: 87. */
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                        LPVOID fileInformation, DWORD bufferSize);
+
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *PBY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
+/* The attributes, times, size and link count of what the handle refers to (a link opened
+   as itself: its own times, no size), the volume's serial and the file index, the host
+   inode. The serial is one per host file system or mount (a bind mount counts as one of
+   its own), stable in the process, and another below a live SecondVolume
+   (control_files.h). A null record: 87 (ERROR_INVALID_PARAMETER). */
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 #define FILE_NAME_NORMALIZED 0x0
 #define FILE_NAME_OPENED 0x8

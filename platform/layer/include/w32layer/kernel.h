@@ -22,6 +22,11 @@ int WINAPI lstrlenW(LPCWSTR text);
 DWORD WINAPI GetCurrentProcessId(void);
 DWORD WINAPI GetCurrentThreadId(void);
 
+/* The calling thread waits for the given time (0: it only yields). Traced as Sleep(10);
+   it cannot fail. */
+#define INFINITE 0xFFFFFFFF
+void WINAPI Sleep(DWORD milliseconds);
+
 #define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_GENERATE_EXCEPTIONS 0x00000004
 #define HEAP_ZERO_MEMORY 0x00000008
@@ -33,7 +38,8 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
 /* ---- Modules ----
    Two modules are known: the main module (a null name) and ntdll.dll (named so, or
    "ntdll", in any case), whose procedures are NtQueryKey and NtDeleteKey (see
-   registry.h). Any other name gives null with ERROR_MOD_NOT_FOUND. GetProcAddress finds
+   registry.h), and NtOpenFile, NtQueryObject, NtClose and RtlNtStatusToDosError (see
+   nt_file.h). Any other name gives null with ERROR_MOD_NOT_FOUND. GetProcAddress finds
    them by their exact names in ntdll.dll; any other name, an ordinal, or a procedure of the main module gives
    null with ERROR_PROC_NOT_FOUND, and a module that is neither of the two null with
    ERROR_MOD_NOT_FOUND. Trace lines show a module as a pointer and a procedure's name

@@ -17,6 +17,7 @@ typedef uint32_t UINT;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
 typedef char CHAR;
+typedef char CCHAR;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef uint64_t UINT64;

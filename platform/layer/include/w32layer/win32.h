@@ -8,6 +8,8 @@
 #include "file.h"
 #include "shell.h"
 #include "com.h"
+#include "progress_dialog.h"
+#include "window.h"
 #include "registry.h"
 #include "token.h"
 

@@ -123,6 +123,8 @@ DWORD Open(LPCWSTR fileName, const Request& request, HANDLE& handle, bool& exist
   if (!file->fd && -file->fd.Get() == EEXIST) return ERROR_FILE_EXISTS;
   if (!file->fd) return ErrorFromErrno(-file->fd.Get());
   if (fstat(file->fd.Get(), &file->opened) != 0) return ErrorFromErrno(errno);
+  // An entry whose deletion is pending takes no new opens; nothing is truncated.
+  if (DeletePending(file->opened)) return ERROR_ACCESS_DENIED;
   file->data = !(flags & (O_PATH | O_DIRECTORY));
   file->link = S_ISLNK(file->opened.st_mode);
   file->directory = S_ISDIR(file->opened.st_mode) || (file->link && target.IsDirectory());

@@ -1,4 +1,4 @@
-// The table of file handles, closing them, and deletion on close.
+// The table of file handles, closing them, and deletion at the last close.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,6 +55,7 @@ DWORD FileRights(DWORD desired) {
 
 HANDLE AddFileHandle(std::unique_ptr<OpenFile> file) {
   HANDLE handle = NewHandleValue();
+  AttachHandle(file->opened);
   auto& table = Table();
   std::lock_guard lock(table.mutex);
   table.open.emplace(handle, std::move(file));
@@ -80,6 +81,8 @@ bool CloseFileHandle(HANDLE handle) {
     table.open.erase(it);
   }
   Adjust(Resource::Handle, -1);
+  // A deletion that cannot be done now (a directory filled meanwhile) leaves the entry.
+  if (DetachHandle(file->opened)) DeleteEntry(*file);
   return true;
 }
 

@@ -4,15 +4,26 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "file_system.h"
 
 namespace w32layer::files {
 
-// One open file or directory. Everything but the deletion flag is fixed at the open.
+// A listing through a directory handle: the names read when it began (or began again),
+// in the order it hands them out, and the next one.
+struct DirectoryCursor {
+  std::mutex mutex;
+  bool begun = false;
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+// One open file or directory. Everything but the listing is fixed at the open; the
+// deletion mark is the object's, shared by all its handles (file_nodes.cpp).
 struct OpenFile {
   Fd fd;               // the object itself, held open: its identity whatever its name
   bool data = false;   // fd reads and writes (else O_PATH, or a directory)
@@ -24,13 +35,13 @@ struct OpenFile {
   bool link = false;         // a symbolic link opened as itself
   bool volume_root = false;  // the root of its volume
   struct stat opened {};     // the status at the open: the object's identity
-  std::atomic<bool> deleted{false};  // removed through this handle
+  DirectoryCursor cursor;    // of a directory handle's listing
 };
 
 // The rights a handle gets for the desired access, generic rights mapped.
 DWORD FileRights(DWORD desired);
 
-// Hands out a new kernel handle for an opened file.
+// Hands out a new kernel handle for an opened file, counted among its object's handles.
 HANDLE AddFileHandle(std::unique_ptr<OpenFile> file);
 // The open file behind a handle, or null when it is no file handle.
 std::shared_ptr<OpenFile> FindFileHandle(HANDLE handle);
@@ -44,7 +55,8 @@ BOOL OnFileHandle(HANDLE handle, Work&& work) noexcept {
   return TRUE;
 }
 
-// Closes a file handle: false when it is none.
+// Closes a file handle: false when it is none. The object's last handle removes its entry
+// when its deletion is pending.
 bool CloseFileHandle(HANDLE handle);
 
 // Removes the entry of the object the handle refers to, where it is now, if its name
@@ -61,6 +73,26 @@ DWORD PlaceOf(const OpenFile& file, std::string& relative);
 
 // The object's path below its volume, as "\dir\name" ("\" for the root); 0 or 2.
 DWORD PathOnVolume(const OpenFile& file, std::u16string& path);
+
+// The NT name of the object, \Device\HarddiskVolume<n>\dir\name or
+// \Device\Mup\server\share\dir\name; 0 or 2.
+DWORD NtNameOf(const OpenFile& file, std::u16string& name);
+
+// The listing classes of GetFileInformationByHandleEx on a directory handle; 0 or the error.
+DWORD ListThroughHandle(OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DWORD bytes);
+bool IsListingClass(FILE_INFO_BY_HANDLE_CLASS kind);
+
+// The serial of the volume the object lies on, as its host file system or mount (or a
+// SecondVolume) gives it; the low 32 bits are GetFileInformationByHandle's.
+ULONGLONG VolumeSerialOf(const OpenFile& file);
+// FileIdInfo: the serial and the inode; 0 or the error.
+DWORD QueryFileId(const OpenFile& file, LPVOID out, DWORD bytes);
+
+// FileDispositionInfo and FileDispositionInfoEx; 0 or the error.
+DWORD ChangeDisposition(OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID in, DWORD bytes);
+
+// The attributes of what the handle refers to, a link shown as itself.
+DWORD AttributesOfHandle(const OpenFile& file, const struct stat& info);
 
 // A handle in the trace, as the kernel's other handles are shown.
 std::string HandleText(HANDLE handle);

@@ -1,4 +1,5 @@
-// Asking and changing what a file handle refers to: attributes, times, size, deletion.
+// Asking and changing what a file handle refers to: attributes, times, size, its name on
+// the volume; listings, identity and deletion have files of their own.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,14 +37,9 @@ struct timespec TimespecOf(LARGE_INTEGER time) {
   return {static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
-// The attributes of what the handle refers to, a link shown as itself.
-DWORD AttributesOfHandle(const OpenFile& file, const struct stat& info) {
-  if (file.link) return LinkAttributes(file.directory);
-  if (file.volume_root && !file.volume.on_share) return DriveRootAttributes();
-  return AttributesOfOpen(file.data || file.directory ? file.fd.Get() : -1, info);
-}
-
-DWORD Query(const OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DWORD bytes) {
+DWORD Query(OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DWORD bytes) {
+  if (IsListingClass(kind)) return ListThroughHandle(file, kind, out, bytes);
+  if (kind == FileIdInfo) return QueryFileId(file, out, bytes);
   struct stat info;
   if (fstat(file.fd.Get(), &info) != 0) return ErrorFromErrno(errno);
   const DWORD attributes = AttributesOfHandle(file, info);
@@ -67,7 +63,7 @@ DWORD Query(const OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DW
       record.AllocationSize.QuadPart = file.data ? static_cast<LONGLONG>(info.st_blocks) * 512 : 0;
       record.EndOfFile.QuadPart = size;
       record.NumberOfLinks = static_cast<DWORD>(info.st_nlink);
-      record.DeletePending = file.deleted.load();
+      record.DeletePending = DeletePending(file.opened);
       record.Directory = file.directory;
       std::memcpy(out, &record, sizeof record);
       return 0;
@@ -118,38 +114,30 @@ DWORD ChangeBasic(const OpenFile& file, const FILE_BASIC_INFO& record) {
   return futimens(file.fd.Get(), times) == 0 ? 0 : ErrorFromErrno(errno);
 }
 
-// Deletes the entry at once, after the checks Windows makes when the mark is set. Windows
-// removes it at the last close; here the handle stays usable on the nameless object, and
-// a failing CloseHandle cannot keep the entry alive.
-DWORD ChangeDisposition(OpenFile& file, const FILE_DISPOSITION_INFO& record) {
-  if (!(file.rights & DELETE)) return ERROR_ACCESS_DENIED;
-  if (!record.DeleteFile || file.deleted.load()) return 0;
-  if (file.volume_root) return ERROR_ACCESS_DENIED;
-  if (!file.link) {
-    struct stat info;
-    if (fstat(file.fd.Get(), &info) != 0) return ErrorFromErrno(errno);
-    if (IsReadOnly(info)) return ERROR_ACCESS_DENIED;
-    if (file.directory && !ListDirectory(file.fd.Get()).empty()) return ERROR_DIR_NOT_EMPTY;
-  }
-  if (DWORD error = DeleteEntry(file)) return error;
-  file.deleted.store(true);
-  return 0;
-}
-
 DWORD Change(OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID in, DWORD bytes) {
   switch (kind) {
     case FileBasicInfo:
       if (!in || bytes < sizeof(FILE_BASIC_INFO)) return ERROR_BAD_LENGTH;
       return ChangeBasic(file, *static_cast<const FILE_BASIC_INFO*>(in));
     case FileDispositionInfo:
-      if (!in || bytes < sizeof(FILE_DISPOSITION_INFO)) return ERROR_BAD_LENGTH;
-      return ChangeDisposition(file, *static_cast<const FILE_DISPOSITION_INFO*>(in));
+    case FileDispositionInfoEx:
+      return ChangeDisposition(file, kind, in, bytes);
     default:
       return ERROR_INVALID_PARAMETER;
   }
 }
 
 }  // namespace
+
+namespace w32layer::files {
+
+DWORD AttributesOfHandle(const OpenFile& file, const struct stat& info) {
+  if (file.link) return LinkAttributes(file.directory);
+  if (file.volume_root && !file.volume.on_share) return DriveRootAttributes();
+  return AttributesOfOpen(file.data || file.directory ? file.fd.Get() : -1, info);
+}
+
+}  // namespace w32layer::files
 
 extern "C" {
 

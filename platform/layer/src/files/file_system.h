@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -128,6 +129,22 @@ int WalkBelow(int root, const std::string& relative, int flags, mode_t mode);
 // kernel support, or the walk forced). The descriptor, or -errno.
 int OpenExactBelow(int root, const std::string& relative);
 
+// As many links as the kernel follows in one lookup.
+inline constexpr int kMostLinksFollowed = 40;
+// The target of the link opened as `link` (O_PATH | O_NOFOLLOW); 0 or -errno.
+int ReadLinkTarget(int link, std::string& target);
+// Puts the components of `path` (joined by '/') in front of `rest`, in order.
+void PushComponents(std::deque<std::string>& rest, const std::string& path);
+
+// Opens `name` in the directory `dir` for its path alone (O_PATH), a link followed with
+// the links its target leads through, never above the volume root `root`: what OpenBelow
+// does for a path, from a directory held open. The descriptor, or -errno (-EXDEV for a
+// way out of the volume, -ENOENT for a dangling link).
+int FollowFrom(int root, int dir, const std::string& name);
+// The object of a descriptor opened once more with `flags` (an open of its own, also of an
+// O_PATH descriptor), through the kernel's name of the descriptor. The descriptor or -errno.
+int Reopen(int fd, int flags);
+
 // Opens the directory reached from `base` through `names`, every one a directory and
 // none a link; the last with `flags` (O_DIRECTORY and O_NOFOLLOW added). Only two
 // descriptors are open at a time, whatever the depth. The descriptor, or -errno.
@@ -176,6 +193,24 @@ DWORD LocateSource(LPCWSTR source, LPCWSTR target, DeviceUse use, WinPath& sourc
 // The host name of `name` in the directory `dir`, matched without case (an exact match
 // first, then the first match in byte order of the host names).
 std::optional<std::string> FindHostName(int dir, std::u16string_view name);
+// The same, matched exactly unless `any_case`; `own` gets the entry's status, a link not
+// followed.
+std::optional<std::string> HostNameIn(int dir, std::u16string_view name, bool any_case, struct stat& own);
+
+// --- what all handles of one object share (see file_nodes.cpp) --------------------------
+
+// A handle of the object with this status is opened, or closed. Closing answers true when
+// it was the object's last handle and its deletion is pending: the caller removes it.
+void AttachHandle(const struct stat& object);
+bool DetachHandle(const struct stat& object);
+// Classic deletion, set or cleared: the entry goes with the object's last handle.
+void SetDeletePending(const struct stat& object, bool pending);
+// The entry went at once (POSIX semantics); the handles still open stay on the object.
+void SetUnlinked(const struct stat& object);
+// Whether the object's deletion is pending or done while handles of it are open; new
+// opens are refused then. One atomic load while no deletion is pending anywhere.
+bool DeletePending(const struct stat& object);
+bool AnyDeletePending();
 
 // --- share modes (see share_access.cpp) --------------------------------------------------
 

@@ -125,6 +125,8 @@ std::optional<DWORD> QuickAttributes(const WinPath& path) {
   const Fd entry(OpenExactBelow(root->fd.Get(), relative));
   struct stat info;
   if (!entry || fstat(entry.Get(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
+  // An entry whose deletion is pending is refused on the full way.
+  if (DeletePending(info)) return std::nullopt;
   if (path.trailing_separator && !S_ISDIR(info.st_mode)) return std::nullopt;
   // Stored attributes are read only of files and directories (see OpenForAttributes). A
   // descriptor opened for its path alone reads none, so they are read by the host path,

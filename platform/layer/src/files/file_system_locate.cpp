@@ -47,7 +47,8 @@ DWORD Locate(const WinPath& path, Target& out) {
     out.exists = host.has_value();
     out.name = host ? *host : detail::Utf8(path.names[i]);
     if (!out.exists) break;
-    out.link = IsLinkAt(dir.Get(), out.name);
+    struct stat own;
+    out.link = IsLinkAt(dir.Get(), out.name, &own);
     const Fd entry(OpenBelow(out.root.Get(), out.Relative(), O_PATH));
     if (entry) {
       if (fstat(entry.Get(), &out.info) != 0) return ErrorFromErrno(errno);
@@ -56,6 +57,8 @@ DWORD Locate(const WinPath& path, Target& out) {
       if (fstatat(dir.Get(), out.name.c_str(), &out.info, AT_SYMLINK_NOFOLLOW) != 0)
         return ErrorFromErrno(errno);
     }
+    // An entry whose deletion is pending is refused to every call that opens it.
+    if (DeletePending(out.info) || (out.link && DeletePending(own))) return ERROR_ACCESS_DENIED;
   }
   return 0;
 }

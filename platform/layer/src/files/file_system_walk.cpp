@@ -14,12 +14,8 @@
 #include "file_system.h"
 
 namespace w32layer::files {
-namespace {
 
-constexpr int kMaxLinks = 40;  // as many as the kernel follows in one lookup
-
-// Puts the components of `path` in front of `rest`, in order.
-void PushFront(std::deque<std::string>& rest, const std::string& path) {
+void PushComponents(std::deque<std::string>& rest, const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
@@ -31,11 +27,10 @@ void PushFront(std::deque<std::string>& rest, const std::string& path) {
   rest.insert(rest.begin(), parts.begin(), parts.end());
 }
 
-// The target of the link opened as `link` (O_PATH | O_NOFOLLOW), or -errno.
-int ReadLink(const Fd& link, std::string& target) {
+int ReadLinkTarget(int link, std::string& target) {
   std::vector<char> buffer(256);
   for (;;) {
-    const ssize_t n = readlinkat(link.Get(), "", buffer.data(), buffer.size());
+    const ssize_t n = readlinkat(link, "", buffer.data(), buffer.size());
     if (n < 0) return -errno;
     if (static_cast<std::size_t>(n) < buffer.size()) {
       target.assign(buffer.data(), static_cast<std::size_t>(n));
@@ -44,8 +39,6 @@ int ReadLink(const Fd& link, std::string& target) {
     buffer.resize(buffer.size() * 2);
   }
 }
-
-}  // namespace
 
 int OpenDirectoryWay(int base, const std::vector<std::string>& names, int flags) {
   Fd here;
@@ -67,17 +60,17 @@ int WalkBelow(int root, const std::string& relative, int flags, mode_t mode) {
   std::vector<std::string> way;
   Fd inner;
   std::deque<std::string> rest;
-  PushFront(rest, relative);
+  PushComponents(rest, relative);
   int links = 0;
   const auto here = [&] { return way.empty() ? root : inner.Get(); };
   // A link met on the way: its target takes its place in the rest of the path.
   const auto follow = [&](const Fd& link) {
     std::string target;
-    if (int error = ReadLink(link, target)) return error;
-    if (++links > kMaxLinks) return -ELOOP;
+    if (int error = ReadLinkTarget(link.Get(), target)) return error;
+    if (++links > kMostLinksFollowed) return -ELOOP;
     if (target.empty()) return -ENOENT;
     if (target.front() == '/') return -EXDEV;
-    PushFront(rest, target);
+    PushComponents(rest, target);
     return 0;
   };
 

@@ -60,12 +60,20 @@ Listing::Listing(const WinPath& volume, const Target& dir, std::u16string_view p
   if (dot_pattern) return;
   const Fd fd(OpenBelow(root, here_, O_RDONLY | O_DIRECTORY));
   if (!fd) return;
-  const bool everything = expression == u"*";
-  ForEachDirectoryName(fd.Get(), [&](std::string_view host) {
-    if (everything) return Add(host, {});
-    const std::u16string name = detail::Utf16(host);
-    if (MatchesExpression(expression, name)) Add(host, name);
-  });
+  // A name without wildcards finds the entry of exactly that name when there is one, and
+  // only then its case variants.
+  const std::string exact = detail::Utf8(pattern);
+  struct stat info;
+  if (!HasWildcard(pattern) && fstatat(fd.Get(), exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    Add(exact, pattern);
+  } else {
+    const bool everything = expression == u"*";
+    ForEachDirectoryName(fd.Get(), [&](std::string_view host) {
+      if (everything) return Add(host, {});
+      const std::u16string name = detail::Utf16(host);
+      if (MatchesExpression(expression, name)) Add(host, name);
+    });
+  }
   order_.resize(names_.size());
   for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   // The first through the descriptors open now; later ones open the directory again.

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <w32layer/nt_file.h>
+
 #include "internal.h"
 
 using namespace w32layer;
@@ -39,9 +41,17 @@ struct NtdllProcedure {
   const char* name;
   FARPROC address;
 };
+template <class F>
+FARPROC Procedure(F* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
 const NtdllProcedure kNtdllProcedures[] = {
-    {"NtQueryKey", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtQueryKey))},
-    {"NtDeleteKey", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtDeleteKey))},
+    {"NtQueryKey", Procedure(&NtQueryKey)},
+    {"NtDeleteKey", Procedure(&NtDeleteKey)},
+    {"NtOpenFile", Procedure(&NtOpenFile)},
+    {"NtQueryObject", Procedure(&NtQueryObject)},
+    {"NtClose", Procedure(&NtClose)},
+    {"RtlNtStatusToDosError", Procedure(&RtlNtStatusToDosError)},
 };
 
 }  // namespace

@@ -1,28 +1,21 @@
-// What the layer's ntdll calls share: their NTSTATUS results, injected faults as
-// statuses, and the key behind a handle.
+// What the layer's ntdll registry calls share: their NTSTATUS results and the key behind
+// a handle.
 #pragma once
 
+#include "nt_status.h"
 #include "registry_internal.h"
 
 namespace w32layer::detail {
 
 inline constexpr LONG kStatusSuccess = 0;
 inline constexpr LONG kStatusBufferOverflow = static_cast<LONG>(0x80000005);
-inline constexpr LONG kStatusUnsuccessful = static_cast<LONG>(0xC0000001);
 inline constexpr LONG kStatusNotImplemented = static_cast<LONG>(0xC0000002);
 inline constexpr LONG kStatusAccessViolation = static_cast<LONG>(0xC0000005);
 inline constexpr LONG kStatusInvalidHandle = static_cast<LONG>(0xC0000008);
-inline constexpr LONG kStatusNoMemory = static_cast<LONG>(0xC0000017);
 inline constexpr LONG kStatusAccessDenied = static_cast<LONG>(0xC0000022);
 inline constexpr LONG kStatusBufferTooSmall = static_cast<LONG>(0xC0000023);
 inline constexpr LONG kStatusCannotDelete = static_cast<LONG>(0xC0000121);
 inline constexpr LONG kStatusKeyDeleted = static_cast<LONG>(0xC000017C);
-
-// An injected fault that is a warning or an error is the result as it is; any other
-// value would read as success, so it becomes a plain failure.
-inline LONG StatusFault(DWORD fault) {
-  return (fault & 0x80000000u) ? static_cast<LONG>(fault) : kStatusUnsuccessful;
-}
 
 // The open key behind a handle; predefined keys are advapi's values, which ntdll does
 // not know. The caller holds the registry's mutex.

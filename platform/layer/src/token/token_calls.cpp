@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "file_handles.h"
 #include "registry_internal.h"
 #include "token_state.h"
 
@@ -203,21 +202,7 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
 BOOL WINAPI CloseHandle(HANDLE object) {
   return TokenCall([&]() -> BOOL {
     if (auto fault = Enter("CloseHandle", HandleArg(object))) return FailWith(*fault);
-    // Closing the pseudo handle has no effect.
-    if (object == kCurrentProcess) return TRUE;
-    {
-      auto& state = Token();
-      std::lock_guard lock(state.mutex);
-      if (state.handles.erase(reinterpret_cast<ULONG_PTR>(object))) {
-        Adjust(Resource::Handle, -1);
-        return TRUE;
-      }
-    }
-    if (files::CloseFileHandle(object)) return TRUE;
-    // Registry keys are kernel handles too (the predefined keys are not).
-    std::lock_guard lock(RegistryMutex());
-    if (RemoveKeyHandle(object)) return TRUE;
-    return FailWith(ERROR_INVALID_HANDLE);
+    return CloseKernelHandle(object) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
   });
 }
 
