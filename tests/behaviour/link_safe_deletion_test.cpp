@@ -29,7 +29,7 @@ namespace {
 enum class Expect {
   Deleted,       // 1, the tree is gone
   Kept,          // 1, nothing deleted (not empty, not forced)
-  KeptOrGone,    // 1, the tree found empty and gone, or kept
+  Raced,         // 0 only with the tree still there: an unforced deletion under a swap
   LinkSafe,      // Deleted where links open as themselves; else 0 (50) with the tree there
   NameSafe,      // Deleted where links open as themselves; else 0 with the tree there
   OtherVolume,   // 0 (17 on the layer) with the tree there
@@ -215,7 +215,7 @@ const Case kCases[] = {
        d.WriteFile(W("O:\\T\\keep.txt"));
        d.WriteFile(W("O:\\T\\inner\\deep.txt"));
      },
-     Expect::KeptOrGone, Expect::Either, "M:\\p\\t", {"O:\\T\\keep.txt", "O:\\T\\inner\\deep.txt"}, false, false,
+     Expect::Raced, Expect::Either, "M:\\p\\t", {"O:\\T\\keep.txt", "O:\\T\\inner\\deep.txt"}, false, false,
      "p/t/sub"},
 };
 
@@ -274,8 +274,8 @@ class LinkSafeDeletion : public ::testing::Test {
         EXPECT_EQ(result, 1);
         EXPECT_TRUE(there);
         break;
-      case Expect::KeptOrGone:
-        EXPECT_EQ(result, 1);
+      case Expect::Raced:
+        EXPECT_TRUE(result == 1 || there) << "a failure deleted the tree";
         break;
       case Expect::LinkSafe:
       case Expect::NameSafe:
