@@ -1,6 +1,8 @@
 #!/bin/sh
 # wine-server.sh start|stop <prefix> [full-drive]: keeps one wineserver alive for a test run, so that
-# each test program does not pay for starting one, and boots a new prefix once.
+# each test program does not pay for starting one, and boots a new prefix once. It maps the
+# scratch drives M: and O: that deletion tests may wipe; with full-drive (the test suite's
+# start), where a tmpfs can be mounted, also the full drive N: and O: on a tmpfs of its own.
 set -u
 action=$1
 # The 64-bit server of Debian's wine64 package; /usr/bin/wineserver comes only with "wine".
@@ -32,9 +34,15 @@ case $action in
     ln -sfn ../scratch-m "$WINEPREFIX/dosdevices/m:"
     : >"$WINEPREFIX/scratch-m/kp-scratch-drive"
     # O:, a second scratch drive, for links and mounts that lead off M:; it holds canaries.
-    mkdir -p "$WINEPREFIX/scratch-o"
+    # With full-drive, where a tmpfs can be mounted, O: is a file system of its own, so
+    # that a directory of it mounted on M: is another volume to Wine too. Stop unmounts it.
+    other=$WINEPREFIX/scratch-o
+    mkdir -p "$other"
+    if [ "${3:-}" = full-drive ]; then
+      mountpoint -q "$other" || mount -t tmpfs -o size=16m kp-scratch-o "$other" 2>/dev/null
+    fi
     ln -sfn ../scratch-o "$WINEPREFIX/dosdevices/o:"
-    : >"$WINEPREFIX/scratch-o/kp-scratch-drive-o"
+    : >"$other/kp-scratch-drive-o"
     # What a run that was killed may have left: a swap loop, mounts below M:.
     clear_scratch
     # With full-drive, N:, a drive of 1 MiB on which a copy runs out of space; only where
@@ -53,6 +61,7 @@ case $action in
     clear_scratch
     "$server" -k >/dev/null 2>&1
     ! mountpoint -q "$WINEPREFIX/scratch-n" 2>/dev/null || umount "$WINEPREFIX/scratch-n"
+    ! mountpoint -q "$WINEPREFIX/scratch-o" 2>/dev/null || umount -l "$WINEPREFIX/scratch-o"
     exit 0 ;;
 esac
 exit 2
