@@ -82,7 +82,7 @@ TEST(DeletionProgress, CancelEndsTheWalkBetweenEntries) {
   const int total = static_cast<int>(std::size(kTreeFiles));
   int previous_left = total;
   bool partly = false, finished = false;
-  for (int answers = 0; answers < 64 && !finished; ++answers) {
+  for (int answers = 0; answers < 200 && !finished; ++answers) {
     SCOPED_TRACE("cancelled at question " + std::to_string(answers + 1));
     MakeTree(drive);
     const w32layer::ScopedProgressDialogScript script(answers);

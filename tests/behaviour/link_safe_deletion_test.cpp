@@ -325,7 +325,7 @@ TEST_F(LinkSafeDeletion, EachTreeForcedOrNotWithOrWithoutAnOwner) {
           const DWORD error = GetLastError();
           swap.reset();
           Check(c, force ? c.forced : c.unforced, result, error);
-          watch.ExpectClosedIfShown(u"Removing");
+          watch.ExpectClosedIfShown(title);
         }
       }
     }
