@@ -324,6 +324,7 @@ TEST_F(LinkSafeDeletion, EachTreeForcedOrNotWithOrWithoutAnOwner) {
                                                  with_owner ? title.c_str() : nullptr);
           const DWORD error = GetLastError();
           swap.reset();
+          SCOPED_TRACE("result " + std::to_string(result) + ", last error " + std::to_string(error));
           Check(c, force ? c.forced : c.unforced, result, error);
           watch.ExpectClosedIfShown(title);
         }
@@ -359,8 +360,9 @@ TEST_F(LinkSafeDeletion, AFileIsDeletedByItsExactName) {
     else
       drive.MakeHostFile("p/f");
     const int result = KP_DeleteFileW(W("M:\\p\\f").c_str());
+    const DWORD error = GetLastError();
     const bool goes = !link || links_as_themselves;
-    EXPECT_EQ(result, goes ? 1 : 0);
+    EXPECT_EQ(result, goes ? 1 : 0) << "last error " << error;
     const std::vector<std::string> left = drive.Names(W("M:\\p"));
     const std::vector<std::string> expected =
         goes ? std::vector<std::string>{"F", "above.txt", "t"} : std::vector<std::string>{"F", "above.txt", "f", "t"};
