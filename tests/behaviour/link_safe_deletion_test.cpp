@@ -51,8 +51,8 @@ std::string LongDirectory() {
   return path;
 }
 
-// Wine reads some long-form names its own way; where a row allows it, a refusal there
-// (0, nothing deleted) is an answer too.
+// Wine reports the name of a handle to "x." as "x"; where a row names a directory whose
+// name ends in a full stop, a refusal there (0, nothing deleted) is an answer too.
 bool UnderWine() {
 #ifdef _WIN32
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
@@ -182,13 +182,13 @@ const Case kCases[] = {
        d.WriteFile(W("M:\\x\\f"));
        d.MakeHostLink("x./f", "../x/f");
      },
-     Expect::Kept, Expect::NameSafe, "\\\\?\\M:\\x.", {"M:\\x\\f"}},
+     Expect::Kept, Expect::NameSafe, "\\\\?\\M:\\x.", {"M:\\x\\f"}, true},
     // Each entry opened by its exact name, never by a case variant beside it.
     {"F and f, D and d in one directory",
      [](ScratchDrive& d) {
        d.MakeHostDirectory("p/t");
-       for (const char* name : {"p/t/F", "p/t/f", "p/t/D", "p/t/d"}) d.MakeHostDirectory(name);
-       for (const char* name : {"p/t/F/x", "p/t/f/x", "p/t/D/x", "p/t/d/x"}) d.MakeHostFile(name);
+       for (const char* name : {"p/t/D", "p/t/d"}) d.MakeHostDirectory(name);
+       for (const char* name : {"p/t/F", "p/t/f", "p/t/D/x", "p/t/d/x"}) d.MakeHostFile(name);
        d.MakeHostDirectory("p/T");
        d.MakeHostFile("p/T/keep");
      },
