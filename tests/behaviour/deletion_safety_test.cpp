@@ -1,11 +1,13 @@
 // A deletion removes only the directory that its checks examined: never a root, never a
 // parent reached through "..", never the directory that the Win32 rules would make of a
-// name ending in a full stop or a space. Runs on a scratch drive M: of its own.
+// name ending in a full stop or a space; with an owner window too. Runs on a scratch
+// drive M: of its own, with a canary on the second one, O:.
 #include <KPFileop64.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "fixtures/owner_window.h"
 #include "fixtures/scratch_drive.h"
 #include "fixtures/test_strings.h"
 
@@ -16,7 +18,7 @@ const char* const kDirectories[] = {"M:\\keep", "M:\\a", "M:\\a\\b", "M:\\k", "\
                                     "\\\\?\\M:\\aux.txt", "\\\\?\\M:\\con", "M:\\\xE4pfel"};
 const char* const kFiles[] = {
     "M:\\beside.txt", "M:\\keep\\data.txt", "M:\\a\\inside.txt", "M:\\a\\b\\data.txt",
-    "M:\\k\\data.txt", "\\\\?\\M:\\lit.\\data.txt",
+    "M:\\k\\data.txt", "\\\\?\\M:\\lit.\\data.txt", "O:\\beside.txt",
 };
 const char* const kShareDirectories[] = {"\\\\server\\share\\dir"};
 const char* const kShareFiles[] = {"\\\\server\\share\\beside.txt", "\\\\server\\share\\dir\\data.txt"};
@@ -111,15 +113,20 @@ class DeletionSafety : public ::testing::Test {
 
 TEST_F(DeletionSafety, EachFormOfEachPathWithEachForceFlag) {
   ASSERT_TRUE(drive.Ready());
+  const OwnerWindow owner;
+  enum Form { kNarrow, kWide, kWideWithOwner };
   for (const Case& c : kCases) {
     if (c.needs_share && !drive.HasShare()) continue;
     for (int force : {0, 1}) {
-      for (bool narrow : {false, true}) {
-        SCOPED_TRACE(std::string(c.path) + (force ? " forced" : " unforced") + (narrow ? " A" : " W"));
+      for (Form form : {kNarrow, kWide, kWideWithOwner}) {
+        static const char* const kForms[] = {" A", " W", " W with an owner"};
+        SCOPED_TRACE(std::string(c.path) + (force ? " forced" : " unforced") + kForms[form]);
         Populate();
         const Outcome& expected = force ? c.forced : c.unforced;
-        const int result = narrow ? KP_DeleteDirectoryA(c.path, force, nullptr, nullptr)
-                                  : KP_DeleteDirectoryW(W(c.path).c_str(), force, nullptr, nullptr);
+        const int result =
+            form == kNarrow ? KP_DeleteDirectoryA(c.path, force, nullptr, nullptr)
+            : form == kWide ? KP_DeleteDirectoryW(W(c.path).c_str(), force, nullptr, nullptr)
+                            : KP_DeleteDirectoryW(W(c.path).c_str(), force, owner.Handle(), W("title").c_str());
         EXPECT_EQ(result, expected.result);
         ExpectOnly(expected.gone);
       }
