@@ -143,9 +143,12 @@ DWORD Walk::RemoveLevel(bool& again) {
   if (IsGoneError(error)) return ERROR_SUCCESS;
   if (error) return error;
   WideText reported;
-  if (const DWORD check = CheckIsEntry(ParentOf(depth), depth ? stack_[depth - 1].full_name : named_.parent_name,
-                                       name, still.get(), reported))
-    return check;
+  const DWORD check = CheckIsEntry(ParentOf(depth), depth ? stack_[depth - 1].full_name : named_.parent_name, name,
+                                   still.get(), reported);
+  // A system that looks names up without case where the exact one is missing opens a
+  // case variant in its place: another entry, so this one is gone.
+  if (check == kStoppedAtLink) return ERROR_SUCCESS;
+  if (check) return check;
   level.handle = std::move(still);
   again = true;
   return ERROR_SUCCESS;
