@@ -170,48 +170,66 @@ bool SizeThenDelivery(Get get, const Ch* path) {
 }
 
 const SucceedingCall kSucceedingCalls[] = {
-    {"copy onto an existing file", [](const Paths& p) { return KP_CopyFileW(p.W("file.txt").c_str(), p.W("target.txt").c_str(), 0) != 0; }},
-    {"copy to a new name, fail-if-exists", [](const Paths& p) { return KP_CopyFileW(p.W("file.txt").c_str(), p.W("copy.txt").c_str(), 1) != 0; }},
-    {"narrow copy onto an existing file", [](const Paths& p) { return KP_CopyFileA(p.A("file.txt").c_str(), p.A("copy.txt").c_str(), 0) != 0; }},
-    {"create three levels", [](const Paths& p) { return KP_CreateDirectoryW(p.W("made\\a\\b").c_str(), nullptr) != 0; }},
-    {"narrow create below an existing one", [](const Paths& p) { return KP_CreateDirectoryA(p.A("made\\a\\c").c_str(), nullptr) != 0; }},
+    {"copy onto an existing file",
+     [](const Paths& p) { return KP_CopyFileW(p.W("file.txt").c_str(), p.W("target.txt").c_str(), 0) != 0; }},
+    {"copy to a new name, fail-if-exists",
+     [](const Paths& p) { return KP_CopyFileW(p.W("file.txt").c_str(), p.W("copy.txt").c_str(), 1) != 0; }},
+    {"narrow copy onto an existing file",
+     [](const Paths& p) { return KP_CopyFileA(p.A("file.txt").c_str(), p.A("copy.txt").c_str(), 0) != 0; }},
+    {"create three levels",
+     [](const Paths& p) { return KP_CreateDirectoryW(p.W("made\\a\\b").c_str(), nullptr) != 0; }},
+    {"narrow create below an existing one",
+     [](const Paths& p) { return KP_CreateDirectoryA(p.A("made\\a\\c").c_str(), nullptr) != 0; }},
     {"a directory exists", [](const Paths& p) { return KP_DirExistW(p.W("made\\a\\").c_str()) == 1; }},
     {"narrow: a directory exists", [](const Paths& p) { return KP_DirExistA(p.A("made\\a\\b").c_str()) == 1; }},
     {"a file exists", [](const Paths& p) { return KP_FileExistW(p.W("copy.txt").c_str()) == 1; }},
     {"narrow: a file exists", [](const Paths& p) { return KP_FileExistA(p.A("copy.txt").c_str()) == 1; }},
-    {"a file past 260 characters exists", [](const Paths& p) { return KP_FileExistW(p.W(kLongFile.c_str()).c_str()) == 1; }},
-    {"narrow: a file past 260 characters exists", [](const Paths& p) { return KP_FileExistA(p.A(kLongFile.c_str()).c_str()) == 1; }},
+    {"a file past 260 characters exists",
+     [](const Paths& p) { return KP_FileExistW(p.W(kLongFile.c_str()).c_str()) == 1; }},
+    {"narrow: a file past 260 characters exists",
+     [](const Paths& p) { return KP_FileExistA(p.A(kLongFile.c_str()).c_str()) == 1; }},
     {"an empty directory", [](const Paths& p) { return KP_IsDirEmptyW(p.W("made\\a\\b").c_str()) == 1; }},
     {"narrow: a directory of dot entries", [](const Paths& p) { return KP_IsDirEmptyA(p.A("dots").c_str()) == 1; }},
     {"a missing directory counts as empty", [](const Paths& p) { return KP_IsDirEmptyW(p.W("missing").c_str()) == 1; }},
     {"an empty wide path counts as empty", [](const Paths&) { return KP_IsDirEmptyW(KP_WIDE("")) == 1; }},
     {"delete a file", [](const Paths& p) { return KP_DeleteFileW(p.W("copy.txt").c_str()) != 0; }},
     {"narrow: delete a file", [](const Paths& p) { return KP_DeleteFileA(p.A("target.txt").c_str()) != 0; }},
-    {"unforced: a directory that holds a file stays", [](const Paths& p) { return KP_DeleteDirectoryW(p.W("full").c_str(), 0, nullptr, nullptr) == 1; }},
-    {"unforced: a directory of dot entries goes", [](const Paths& p) { return KP_DeleteDirectoryA(p.A("dots").c_str(), 0, nullptr, nullptr) == 1; }},
-    {"forced: a tree goes", [](const Paths& p) { return KP_DeleteDirectoryW(p.W("made").c_str(), 1, nullptr, nullptr) == 1; }},
-    {"narrow, forced: a tree goes", [](const Paths& p) { return KP_DeleteDirectoryA(p.A("full").c_str(), 1, nullptr, "Deleting") == 1; }},
-    {"the known folders", [](const Paths&) {
+    {"unforced: a directory that holds a file stays",
+     [](const Paths& p) { return KP_DeleteDirectoryW(p.W("full").c_str(), 0, nullptr, nullptr) == 1; }},
+    {"unforced: a directory of dot entries goes",
+     [](const Paths& p) { return KP_DeleteDirectoryA(p.A("dots").c_str(), 0, nullptr, nullptr) == 1; }},
+    {"forced: a tree goes",
+     [](const Paths& p) { return KP_DeleteDirectoryW(p.W("made").c_str(), 1, nullptr, nullptr) == 1; }},
+    {"narrow, forced: a tree goes",
+     [](const Paths& p) { return KP_DeleteDirectoryA(p.A("full").c_str(), 1, nullptr, "Deleting") == 1; }},
+    {"the known folders",
+     [](const Paths&) {
        int folders = 0;
        return KP_EnumerateKnownFoldersW(CountFolder, &folders) == 0 && folders > 0;
      }},
-    {"an extension", [](const Paths&) { return SizeThenDelivery<WCHAR>(KP_GetFileExtW, KP_WIDE("C:\\dir\\file.txt")); }},
+    {"an extension",
+     [](const Paths&) { return SizeThenDelivery<WCHAR>(KP_GetFileExtW, KP_WIDE("C:\\dir\\file.txt")); }},
     {"narrow: an extension", [](const Paths&) { return SizeThenDelivery<char>(KP_GetFileExtA, "C:\\dir\\file.txt"); }},
-    {"a file name", [](const Paths&) { return SizeThenDelivery<WCHAR>(KP_GetFileNameW, KP_WIDE("C:\\dir\\file.txt")); }},
+    {"a file name",
+     [](const Paths&) { return SizeThenDelivery<WCHAR>(KP_GetFileNameW, KP_WIDE("C:\\dir\\file.txt")); }},
     {"narrow: a file name", [](const Paths&) { return SizeThenDelivery<char>(KP_GetFileNameA, "file"); }},
-    {"cut the extension", [](const Paths&) {
+    {"cut the extension",
+     [](const Paths&) {
        WCHAR path[] = KP_WIDE("C:\\dir\\file.txt");
        return KP_RemoveExtW(path, 16) == 1;
      }},
-    {"narrow: cut a missing extension", [](const Paths&) {
+    {"narrow: cut a missing extension",
+     [](const Paths&) {
        char path[] = "C:\\dir\\file";
        return KP_RemoveExtA(path, sizeof path) == 1;
      }},
-    {"cut the file name", [](const Paths&) {
+    {"cut the file name",
+     [](const Paths&) {
        WCHAR path[] = KP_WIDE("C:\\dir\\file.txt");
        return KP_RemoveFileNameW(path, 16) == 1;
      }},
-    {"narrow: cut the file name", [](const Paths&) {
+    {"narrow: cut the file name",
+     [](const Paths&) {
        char path[] = "C:\\dir\\file.txt";
        return KP_RemoveFileNameA(path, sizeof path) == 1;
      }},

@@ -55,9 +55,11 @@ std::vector<Probe<Ch>> Probes() {
   const Ch* entry = Low<const Ch>(KP_TEST_STRING_PATH);  // a string-table number as the path
   std::vector<Probe<Ch>> probes;
   const std::string width = Names::kWidth;
-  for (const auto& [name, get] : {std::pair{"KP_GetFileExt", Names::GetExt}, std::pair{"KP_GetFileName", Names::GetName}}) {
+  for (const auto& [name, get] :
+       {std::pair{"KP_GetFileExt", Names::GetExt}, std::pair{"KP_GetFileName", Names::GetName}}) {
     const std::string fn = name + width;
-    probes.push_back({fn + " result", [=](ULONG_PTR v, CallerPlaces<Ch>& p) { return get(text, Low<Ch>(v), &p.size); }, 0});
+    probes.push_back(
+        {fn + " result", [=](ULONG_PTR v, CallerPlaces<Ch>& p) { return get(text, Low<Ch>(v), &p.size); }, 0});
     probes.push_back({fn + " result of a string-table entry",
                       [=](ULONG_PTR v, CallerPlaces<Ch>& p) { return get(entry, Low<Ch>(v), &p.size); }, 0});
     probes.push_back({fn + " size of a size query",
@@ -65,8 +67,10 @@ std::vector<Probe<Ch>> Probes() {
     probes.push_back({fn + " capacity",
                       [=](ULONG_PTR v, CallerPlaces<Ch>& p) { return get(text, p.buffer.data(), Low<UINT64>(v)); }, 0});
   }
-  for (const auto& [name, remove] : {std::pair{"KP_RemoveExt", Names::RemoveExt}, std::pair{"KP_RemoveFileName", Names::RemoveName}})
-    probes.push_back({name + width + " path", [=](ULONG_PTR v, CallerPlaces<Ch>&) { return remove(Low<Ch>(v), kCapacity); }, 0});
+  for (const auto& [name, remove] :
+       {std::pair{"KP_RemoveExt", Names::RemoveExt}, std::pair{"KP_RemoveFileName", Names::RemoveName}})
+    probes.push_back(
+        {name + width + " path", [=](ULONG_PTR v, CallerPlaces<Ch>&) { return remove(Low<Ch>(v), kCapacity); }, 0});
   return probes;
 }
 
@@ -90,12 +94,12 @@ void MakeAllProbes() {
   MakeProbes(Probes<char>());
   MakeProbes(Probes<WCHAR>());
   // The known folders' callback is called, never written through: the same rule.
-  const std::vector<Probe<char>> callback = {
-      {"KP_EnumerateKnownFoldersW callback",
-       [](ULONG_PTR v, CallerPlaces<char>& p) {
-         return KP_EnumerateKnownFoldersW(reinterpret_cast<KP_KnownFolderCallbackW>(v), &p);
-       },
-       1}};
+  const std::vector<Probe<char>> callback = {{"KP_EnumerateKnownFoldersW callback",
+                                              [](ULONG_PTR v, CallerPlaces<char>& p) {
+                                                return KP_EnumerateKnownFoldersW(
+                                                    reinterpret_cast<KP_KnownFolderCallbackW>(v), &p);
+                                              },
+                                              1}};
   MakeProbes(callback);
 }
 
