@@ -40,7 +40,8 @@ Outcome CannotBegin(HRESULT result) {
 extern "C" int KP_EnumerateKnownFoldersW(KP_KnownFolderCallbackW callback, LPVOID user) {
   return GuardedEntry(
       [&] {
-        if (!callback) return Failed(kRefusedArgument, kCannotBegin);
+        // Null or below 0x10000, where no code lives: nothing to call.
+        if (reinterpret_cast<ULONG_PTR>(callback) < 0x10000) return Failed(kRefusedArgument, kCannotBegin);
         ApartmentScope apartment;
         ComPtr<IKnownFolderManager> manager;
         const HRESULT created = CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,

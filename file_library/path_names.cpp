@@ -9,6 +9,7 @@
 
 #include "entry_guard.h"
 #include "text.h"
+#include "text_argument.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ template <class Ch>
 constexpr Ch kFullStop = static_cast<Ch>('.');
 template <class Ch>
 constexpr Ch kBackslash = static_cast<Ch>('\\');
+
+// A place the call writes through or reads a capacity from: nothing is mapped below
+// 0x10000, so a value there is refused like null.
+bool IsPlace(const void* place) { return place && !IsNumberArgument(place); }
 
 // A text and its length in units. Positions and lengths are handled as 32-bit signed
 // values, as the text type reports them.
@@ -71,7 +76,8 @@ Outcome GetPartOf(PathText<Ch> path, Ch* result, UINT64* size, Ch marker) {
 template <class Ch>
 int GetPart(const Ch* path, Ch* result, UINT64* size, Ch marker) {
   return GuardedEntry([&] {
-    if (!path || !size) return Failed(kRefusedArgument);
+    // A null result asks for the size; a result below 0x10000 is no string-table number.
+    if (!path || !IsPlace(size) || (result && !IsPlace(result))) return Failed(kRefusedArgument);
     if (!IS_INTRESOURCE(path)) return GetPartOf(Measure(path), result, size, marker);
     const CText<Ch> entry(path);  // the main executable's string-table entry
     return GetPartOf(PathText<Ch>{entry.Text(), entry.size()}, result, size, marker);
@@ -82,7 +88,7 @@ template <class Ch>
 int RemovePart(Ch* path, UINT64 size, Ch marker) {
   return GuardedEntry([&] {
     // A string-resource number names no buffer that could take the result.
-    if (!path || size == 0 || IS_INTRESOURCE(path)) return Failed(kRefusedArgument);
+    if (!IsPlace(path) || size == 0) return Failed(kRefusedArgument);
     const int32_t p = FindMarker(Measure(path), marker);
     if (p < 0) return Done(1);
     // A cut path that does not fit leaves the caller's path as it was; one that fits is

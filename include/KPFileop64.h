@@ -32,12 +32,14 @@
  * link it cannot open as itself.
  * KP_FileExist answers 0 when the system reports the file or a directory on its way
  * missing or calls the name invalid, and for a null path; otherwise 1 (also for a
- * directory, and for access denied). KP_FileExistW asks again in the extended-length
- * form when the system refuses an ordinary path for its length. Its path goes to the
- * system unchanged; the narrow form's text is read in the ANSI code page. Last error
- * after 0: the system's (2, 3 or 123); 87 for a NULL path. The other narrow forms take
- * each byte as the character of that value (Latin-1); a null or empty narrow text
- * returns 0 (last error 87).
+ * directory, and for access denied). Its path goes to the system unchanged; the narrow
+ * form's text is read in the ANSI code page. When the system refuses a path of 260
+ * characters or more for its length, both forms ask again in the extended-length form
+ * (the narrow text widened in the ANSI code page), so a path of any length, also a
+ * narrow one beginning "\\?\", answers as a short one: 1 when it is there, 0 (2 or 3)
+ * when not. Last error after 0: the system's (2, 3 or 123); 87 for a NULL path. The
+ * other narrow forms take each byte as the character of that value (Latin-1); a null or
+ * empty narrow text returns 0 (last error 87).
  *
  * Directories (same path rules as files):
  *  - KP_DirExist: 1 when a directory is there. A pattern ('*', '?') in the last component
@@ -53,9 +55,10 @@
  *    whole path exists; 123 for a path refused by its form, an empty one or a root alone;
  *    87 for NULL; otherwise the error of the creation that failed.
  *  - KP_IsDirEmpty: 1 when no entry's name begins with anything but '.', and also when
- *    the path cannot be listed (missing, a file); 0 when not empty or the listing failed.
- *    Last error after 0: ERROR_DIR_NOT_EMPTY (145) when not empty, the system's error
- *    when the listing broke off, 87 for NULL.
+ *    the path cannot be listed (missing, a file), which includes an empty wide path (its
+ *    long form "\\?\" names nothing); 0 when not empty or the listing failed, and for
+ *    an empty narrow path. Last error after 0: ERROR_DIR_NOT_EMPTY (145) when not empty,
+ *    the system's error when the listing broke off, 87 for NULL or an empty narrow path.
  *  - KP_DeleteDirectory deletes a directory with its contents (not to the recycle bin);
  *    a result of 1 means it is gone, or, with force 0, left in place. The library walks
  *    the tree itself, with or without an owner window: it opens the named directory as
@@ -108,13 +111,15 @@
  *    is none, or it is the first character, the whole path. With a null result buffer
  *    *size receives the result's length (without the terminator); with a buffer, *size
  *    is its capacity including the terminator and is never written. A buffer too small
- *    gets an empty text (when its capacity is at least 1) and the call returns 0.
+ *    gets an empty text (when its capacity is at least 1) and the call returns 0. A
+ *    result buffer or size place below 0x10000 returns 0 and nothing is written.
  *  - KP_RemoveExt / KP_RemoveFileName cut the path in place before its last '.' / '\';
  *    size is the buffer's capacity including the terminator. When the cut path does not
- *    fit, the call returns 0 and the buffer is left as it was. A string-resource number
- *    in place of the buffer returns 0.
+ *    fit, the call returns 0 and the buffer is left as it was. A value below 0x10000
+ *    (a string-resource number) in place of the buffer returns 0.
  *  - Last error after 0: ERROR_INSUFFICIENT_BUFFER (122) for a capacity too small; 87
- *    for a NULL path, buffer or size place, a size 0, or a number in place of the buffer.
+ *    for a NULL path, buffer or size place, a buffer or size place below 0x10000, or a
+ *    size 0.
  */
 #ifndef KPFILEOP64_H
 #define KPFILEOP64_H
