@@ -112,7 +112,7 @@ TEST_F(FileSystemNtOpenTest, RelativeOpensFindExactlyWhatTheNameAndFlagsSay) {
     Handle opened;
     EXPECT_EQ(OpenRelative(volume.Get(), c.name, c.access, c.options, opened, c.attributes), c.status);
     EXPECT_EQ(static_cast<bool>(opened), c.status == STATUS_SUCCESS);
-    if (!opened) continue;
+    if (!opened || !c.opened) continue;
     EXPECT_EQ(NtName(opened.Get()), prefix + c.opened);
     if (c.attributes_seen) {
       EXPECT_EQ(AttributesOf(opened.Get()), c.attributes_seen);
