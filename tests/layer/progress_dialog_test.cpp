@@ -53,7 +53,11 @@ TEST_F(ProgressDialogTest, TheScriptSeesWhatTheDialogIsToldAndCancelsOnCue) {
   EXPECT_EQ(dialog->SetTitle(u"Deleting"), S_OK);
   EXPECT_EQ(dialog->StartProgressDialog(reinterpret_cast<HWND>(0x1234), nullptr, PROGDLG_NORMAL, nullptr),
             E_INVALIDARG);  // no window
-  EXPECT_EQ(dialog->StartProgressDialog(window.Handle(), nullptr, PROGDLG_AUTOTIME, nullptr), S_OK);
+  {
+    w32layer::TraceRecorder trace;  // the owner is looked at without a call of its own
+    EXPECT_EQ(dialog->StartProgressDialog(window.Handle(), nullptr, PROGDLG_AUTOTIME, nullptr), S_OK);
+    EXPECT_EQ(trace.Names(), std::vector<std::string>{"IProgressDialog::StartProgressDialog"});
+  }
   EXPECT_EQ(dialog->SetLine(1, u"C:\\tree\\a", TRUE, nullptr), S_OK);
   EXPECT_EQ(dialog->SetLine(2, u"C:\\tree\\b", TRUE, nullptr), S_OK);
   EXPECT_EQ(dialog->SetProgress(1, 3), S_OK);
