@@ -1,5 +1,5 @@
 // Control of the layer for tests and the demo host: call trace, fault injection,
-// counters of live resources, and the main module's string table.
+// counters of live resources, test windows, and the main module's string table.
 // The libraries never include this header. Controls may be kept in a host's globals: the
 // layer's own tables are never destroyed, so a control ending at process exit is safe.
 #pragma once

@@ -87,7 +87,9 @@ BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD fla
    DOS_STAR ('<'), a '.' before '*' or '?' is DOS_DOT ('"'), and the three may be written
    directly; trailing periods and spaces go (a final "*." keeps its period). "." and ".."
    are listed together for patterns that match "." as a name without an extension. No 8.3
-   short names are matched: the layer has none. */
+   short names are matched: the layer has none. A name without wildcards finds the entry
+   of exactly that name when the directory holds one, and its case variants only when it
+   does not, as every look-up of a name does. */
 HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData);
 BOOL WINAPI FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findFileData);
 BOOL WINAPI FindClose(HANDLE findFile);

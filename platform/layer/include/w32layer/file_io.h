@@ -257,7 +257,8 @@ typedef struct _FILE_DISPOSITION_INFO_EX {
    and a new open of the entry fails with 5 (NtOpenFile: STATUS_DELETE_PENDING), also
    by path (GetFileAttributesW, DeleteFileW, ...); searches still list it. The entry goes
    when the object's last handle closes: the object the handles refer to, under the name it
-   has then, and only if that name still holds it (a replacement under the name stays).
+   has then, and only if that name still holds it (a replacement under the name stays; so
+   does a directory filled meanwhile, which Windows would not have let be filled).
    FileDispositionInfo's DeleteFile TRUE sets the mark, FALSE clears it. Ex's Flags:
    FILE_DISPOSITION_FLAG_DELETE sets it (without it, the mark is cleared);
    with FILE_DISPOSITION_FLAG_POSIX_SEMANTICS the entry goes at once, while the handles

@@ -139,8 +139,8 @@ typedef struct _IO_STATUS_BLOCK {
    - Options: the synchronous, backup, reparse, directory and advisory ones are taken;
      FILE_DELETE_ON_CLOSE, FILE_OPEN_BY_FILE_ID and the oplock options are not modelled
      (STATUS_NOT_SUPPORTED), unknown bits and attributes STATUS_INVALID_PARAMETER; a
-     Length other than sizeof(OBJECT_ATTRIBUTES), an odd name length or one beyond its
-     MaximumLength STATUS_INVALID_PARAMETER; a null handle or status block
+     Length other than sizeof(OBJECT_ATTRIBUTES), a null ObjectName, an odd name length or
+     one beyond its MaximumLength STATUS_INVALID_PARAMETER; a null handle or status block
      STATUS_ACCESS_VIOLATION. Opens without a RootDirectory (absolute NT names) are not
      modelled: STATUS_NOT_SUPPORTED.
    On success the status block holds STATUS_SUCCESS and FILE_OPENED; on failure it is left
@@ -171,8 +171,9 @@ typedef struct _OBJECT_NAME_INFORMATION {
    by its target's. The units are followed by a terminator (MaximumLength = Length + 2).
    *returned (when given) gets the bytes the whole record needs; a smaller length gives
    STATUS_INFO_LENGTH_MISMATCH and writes nothing. An object without a name left
-   (removed meanwhile): STATUS_FILE_DELETED. A token or registry key handle: an empty
-   name. Other classes: STATUS_NOT_IMPLEMENTED; what is no handle: STATUS_INVALID_HANDLE.
+   (removed meanwhile): STATUS_FILE_DELETED. A registry key handle gives the key's name as
+   NtQueryKey forms it (\REGISTRY\MACHINE\...; a deleted key: STATUS_KEY_DELETED), a
+   token or the process an empty name (Length 0, Buffer null). Other classes: STATUS_NOT_IMPLEMENTED; what is no handle: STATUS_INVALID_HANDLE.
    Traced as NtQueryObject(0x104, 1, ptr, 512, ptr). */
 NTSTATUS NTAPI NtQueryObject(HANDLE handle, ULONG informationClass, PVOID information, ULONG length,
                              PULONG returned);

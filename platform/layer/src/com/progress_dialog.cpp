@@ -3,10 +3,9 @@
 #include <new>
 #include <utility>
 
-#include <w32layer/window.h>
-
 #include "com_object.h"
 #include "progress_dialog_internal.h"
+#include "test_windows.h"
 
 using namespace w32layer;
 using namespace w32layer::detail;
@@ -24,7 +23,7 @@ class ProgressDialog final : public ComObject<IProgressDialog> {
     if (auto fault = Enter(Method("StartProgressDialog"), Deferred{[owner] { return WindowArg(owner); }},
                            static_cast<const void*>(modeless), Hex{flags}))
       return FaultResult(*fault);
-    if (!IsWindow(owner)) return E_INVALIDARG;
+    if (!IsLiveWindow(owner)) return E_INVALIDARG;
     Tell([](auto& seen) { ++seen.starts; });
     return S_OK;
   }

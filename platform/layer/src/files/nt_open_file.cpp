@@ -176,17 +176,19 @@ NTSTATUS Reach(const OpenFile& parent, const std::vector<std::u16string>& names,
     struct stat own;
     const std::optional<std::string> host = HostNameIn(dir, names[i], request.AnyCase(), own);
     if (!host) return STATUS_OBJECT_PATH_NOT_FOUND;
+    // Held open to be read: a case variant of the next name is found in its listing.
     Fd next;
     if (S_ISLNK(own.st_mode)) {
       if (request.DontReparse()) return STATUS_REPARSE_POINT_ENCOUNTERED;
-      next = Fd(FollowFrom(root, dir, *host));
-      if (!next) return StatusOfErrno(-next.Get(), false);
+      const Fd target(FollowFrom(root, dir, *host));
+      if (!target) return StatusOfErrno(-target.Get(), false);
+      next = Fd(At(target.Get(), ".", O_RDONLY | O_DIRECTORY));
+    } else if (S_ISDIR(own.st_mode)) {
+      next = Fd(At(dir, host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
     } else {
-      next = Fd(At(dir, host->c_str(), O_PATH | O_NOFOLLOW));
-      if (!next) return StatusOfErrno(-next.Get(), false);
+      return STATUS_OBJECT_PATH_NOT_FOUND;
     }
-    struct stat info;
-    if (fstat(next.Get(), &info) != 0 || !S_ISDIR(info.st_mode)) return STATUS_OBJECT_PATH_NOT_FOUND;
+    if (!next) return StatusOfErrno(-next.Get(), false);
     held = std::move(next);
     dir = held.Get();
   }

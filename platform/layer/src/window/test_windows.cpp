@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "internal.h"
+#include "test_windows.h"
 
 using namespace w32layer;
 using namespace w32layer::detail;
@@ -45,9 +45,17 @@ TestWindow::~TestWindow() {
 
 }  // namespace w32layer
 
-extern "C" BOOL WINAPI IsWindow(HWND window) {
-  if (Enter("IsWindow", Deferred{[window] { return WindowText(window); }})) return FALSE;
+namespace w32layer::detail {
+
+bool IsLiveWindow(HWND window) {
   auto& windows = Live();
   std::lock_guard lock(windows.mutex);
-  return windows.live.count(window) ? TRUE : FALSE;
+  return windows.live.count(window) != 0;
+}
+
+}  // namespace w32layer::detail
+
+extern "C" BOOL WINAPI IsWindow(HWND window) {
+  if (Enter("IsWindow", Deferred{[window] { return WindowText(window); }})) return FALSE;
+  return IsLiveWindow(window) ? TRUE : FALSE;
 }
