@@ -63,8 +63,10 @@ int KP_DeleteFileW(LPCWSTR path) {
     // handle: a link goes as a link, and where the system would follow it (its handle
     // reports the target's name) nothing is deleted. A read-only file stays, as the
     // system's own deletion keeps it; a file that others hold open goes as it does there.
+    const WideText long_path(file.Text());
     NamedEntry named;
-    const DWORD error = OpenNamedEntry(WideText(file.Text()), Access::Remove, Kind::NonDirectory, named);
+    DWORD error = OpenByReportedPath(long_path, Access::Remove, named.handle);
+    if (error == kStoppedAtLink) error = OpenNamedEntry(long_path, Access::Remove, Kind::NonDirectory, named);
     if (error) return Failed(error);
     // A directory does not open as a file: 5, as the system refuses one.
     if (const DWORD refused = RemoveThrough(named.handle.get(), 0, false)) return Failed(refused);

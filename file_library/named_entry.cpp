@@ -1,5 +1,7 @@
 #include "named_entry.h"
 
+#include <atomic>
+
 #include "failure_error.h"
 #include "find_search.h"
 #include "path_text.h"
@@ -72,4 +74,36 @@ DWORD OpenNamedEntry(const WideText& long_path, Access access, Kind kind, NamedE
   if ((error = OpenAs(named, listed, access, kind))) return error;
   named.name = listed;
   return ERROR_SUCCESS;
+}
+
+namespace {
+
+// Cleared for the process once a handle's name comes back in another form (a device's).
+std::atomic<bool> names_with_drives{true};
+
+}  // namespace
+
+DWORD OpenByReportedPath(const WideText& long_path, Access access, FileHandle& handle) {
+  static constexpr TextView kDrivePrefix = KPW("\\??\\");
+  const std::size_t cut = long_path.rfind(KPW('\\'));
+  if (!names_with_drives.load(std::memory_order_relaxed) || !IsLongForm(long_path) || cut == WideText::npos)
+    return kStoppedAtLink;
+  *handle.Receive() = CreateFileW(long_path.c_str(), static_cast<DWORD>(access),
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (!handle) return kStoppedAtLink;  // the slower way tells why
+  WideText reported;
+  if (ResolvedName(handle.get(), reported) != ERROR_SUCCESS || !StartsIgnoringCase(reported, kDrivePrefix)) {
+    if (!reported.empty()) names_with_drives.store(false, std::memory_order_relaxed);
+    handle.Reset();
+    return kStoppedAtLink;
+  }
+  // "\\?\M:\d\f" is reported as "\??\M:\d\f".
+  const TextView expected = TextView(long_path).substr(kLongFormPrefix.size());
+  const TextView got = TextView(reported).substr(kDrivePrefix.size());
+  const std::size_t name_at = cut + 1 - kLongFormPrefix.size();
+  const bool same = got.size() == expected.size() && SameIgnoringCase(got.substr(0, name_at), expected.substr(0, name_at)) &&
+                    got.substr(name_at) == expected.substr(name_at);
+  if (!same) handle.Reset();
+  return same ? ERROR_SUCCESS : kStoppedAtLink;
 }

@@ -19,3 +19,10 @@ struct NamedEntry {
 // under another spelling than the caller's trailing full stops or spaces, kStoppedAtLink
 // for a handle that shows another entry (a link the system followed).
 DWORD OpenNamedEntry(const WideText& long_path, Access access, Kind kind, NamedEntry& named);
+
+// The quicker way for one file: opens `long_path` straight by its path, and counts the
+// handle only where the system reports names with their drive ("\??\M:\d\f") and this
+// one is exactly the caller's path (its directories without case, its own name exactly):
+// then it is the entry at that path and nothing a link led to. 0 with the handle, or
+// kStoppedAtLink where OpenNamedEntry must decide (and tell why it cannot open it).
+DWORD OpenByReportedPath(const WideText& long_path, Access access, FileHandle& handle);

@@ -60,10 +60,22 @@ constexpr ULONG kKindOptions[] = {0, kDirectoryFile, kNonDirectoryFile};
 // Systems before the flag existed refuse OBJ_DONT_REPARSE as a parameter; asked once.
 std::atomic<bool> dont_reparse_refused{false};
 
+// A procedure found once is kept for the process (ntdll stays loaded); one not found is
+// looked for again on the next call.
+template <class Function>
+Function Procedure(std::atomic<Function>& kept, const char* name) {
+  Function found = kept.load(std::memory_order_acquire);
+  if (!found && (found = FindNtdll<Function>(name))) kept.store(found, std::memory_order_release);
+  return found;
+}
+std::atomic<NtOpenFileFunction> open_file{nullptr};
+std::atomic<NtQueryObjectFunction> query_object{nullptr};
+std::atomic<StatusToErrorFunction> status_to_error{nullptr};
+
 KP_CALLS_FOUND_PROCEDURES DWORD ErrorOf(Status status) {
   if (status >= 0) return ERROR_SUCCESS;
   if (status == kDeletePendingStatus) return kDeletePending;  // the system calls it access denied
-  const auto translate = FindNtdll<StatusToErrorFunction>("RtlNtStatusToDosError");
+  const auto translate = Procedure(status_to_error, "RtlNtStatusToDosError");
   return translate ? AsFailure(translate(status)) : ERROR_GEN_FAILURE;
 }
 
@@ -91,7 +103,7 @@ KP_CALLS_FOUND_PROCEDURES Status Open(NtOpenFileFunction open, HANDLE directory,
 
 DWORD OpenRelative(HANDLE directory, const WideText& name, Access access, Kind kind, FileHandle& opened) {
   if (name.size() > 0x7FFF) return ERROR_FILENAME_EXCED_RANGE;
-  const auto open = FindNtdll<NtOpenFileFunction>("NtOpenFile");
+  const auto open = Procedure(open_file, "NtOpenFile");
   if (!open) return ERROR_PROC_NOT_FOUND;
   Status status = 0;
   // A virus scanner or indexer holds a fresh file for a moment: a few short waits.
@@ -109,7 +121,7 @@ DWORD OpenRelative(HANDLE directory, const WideText& name, Access access, Kind k
 }
 
 KP_CALLS_FOUND_PROCEDURES DWORD ResolvedName(HANDLE handle, WideText& name) {
-  const auto query = FindNtdll<NtQueryObjectFunction>("NtQueryObject");
+  const auto query = Procedure(query_object, "NtQueryObject");
   if (!query) return ERROR_PROC_NOT_FOUND;
   // OBJECT_NAME_INFORMATION: a counted text whose units follow it in the same block.
   std::vector<ULONG_PTR> block(128);
