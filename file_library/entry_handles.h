@@ -5,10 +5,8 @@
 #include "nt_file_calls.h"
 
 // What the library answers where it does not act on an entry because the system opened
-// something else in its place (a link it followed), and where an entry is still there
-// after its removal (another handle keeps it).
+// something else in its place (a link it followed).
 inline constexpr DWORD kStoppedAtLink = ERROR_NOT_SUPPORTED;
-inline constexpr DWORD kStillThere = ERROR_SHARING_VIOLATION;
 
 // Which file of which volume a handle has open.
 struct Identity {
