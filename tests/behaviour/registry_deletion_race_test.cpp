@@ -108,9 +108,10 @@ struct Other {
 };
 
 // Adds keys that sort first, and a sub-key below some originals; each time it looks
-// whether an original still stands. Stops when the victim is gone.
-void Add(HKEY victim, bool long_names, Other& other) {
-  for (int i = 0; i < kAdded; ++i) {
+// whether an original still stands. Stops when the victim is gone. `started` is set after
+// the first step, so that the call starts while this one runs.
+void Add(HKEY victim, bool long_names, Other& other, std::atomic<bool>& started) {
+  for (int i = 0; i < kAdded; ++i, started = true) {
     if (i % 3 == 2) {
       HKEY original = nullptr;
       if (RegOpenKeyExW(victim, Widen(Original(i * 7 % kOriginals)).c_str(), 0, KEY_ALL_ACCESS, &original) == 0) {
@@ -118,28 +119,27 @@ void Add(HKEY victim, bool long_names, Other& other) {
         RegCloseKey(original);
       }
     } else {
-      if (!Create(victim, Early(i, long_names))) return;
+      if (!Create(victim, Early(i, long_names))) break;
       ++other.added;
       if (Opens(victim, Original(0)) || Opens(victim, Original(kOriginals - 1)))
         other.added_before_end.push_back(Early(i, long_names));
     }
-    std::this_thread::yield();
   }
+  started = true;
 }
 
 // Deletes originals from the first upward, where the walk meets them too.
-void Delete(HKEY victim, Other& other) {
-  for (int i = 0; i < kOriginals; ++i) {
+void Delete(HKEY victim, Other& other, std::atomic<bool>& started) {
+  for (int i = 0; i < kOriginals; ++i, started = true) {
     RegDeleteKeyW(victim, Widen(Original(i) + "\\c").c_str());
     if (RegDeleteKeyW(victim, Widen(Original(i)).c_str()) == ERROR_SUCCESS) ++other.deleted;
-    if (i % 4 == 3) std::this_thread::yield();
   }
 }
 
 TEST(RegistryDeletionRace, WhatStoodBeforeTheCallIsGoneWhenItAnswersOne) {
   for (const Party& party : kParties) {
     for (const Entry& entry : kEntries) {
-      int failed = 0, left = 0, added = 0, deleted = 0;
+      int failed = 0, left = 0, added = 0, added_before_end = 0, deleted = 0;
       std::string errors;
       for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(std::string(entry.name) + " " + party.what + ", round " + std::to_string(round));
@@ -148,7 +148,7 @@ TEST(RegistryDeletionRace, WhatStoodBeforeTheCallIsGoneWhenItAnswersOne) {
         HKEY victim = nullptr;
         ASSERT_EQ(RegOpenKeyExW(key.Key(), Widen("victim").c_str(), 0, KEY_ALL_ACCESS, &victim), ERROR_SUCCESS);
         Other other;
-        std::atomic<bool> ready{false}, go{false};
+        std::atomic<bool> started{false}, go{false};
         FlagAndError result{};
         {
           struct Joined {
@@ -159,20 +159,20 @@ TEST(RegistryDeletionRace, WhatStoodBeforeTheCallIsGoneWhenItAnswersOne) {
               thread.join();
             }
           } joined{std::thread([&] {
-                     ready = true;
                      while (!go) std::this_thread::yield();
                      if (party.adds) {
-                       Add(victim, party.long_names, other);
+                       Add(victim, party.long_names, other, started);
                      } else {
-                       Delete(victim, other);
+                       Delete(victim, other, started);
                      }
                    }),
                    go};
-          while (!ready) std::this_thread::yield();
           go = true;
+          while (!started) std::this_thread::yield();
           result = WithLastError([&] { return entry.call(key.Key(), "victim"); });
         }
         added += other.added;
+        added_before_end += static_cast<int>(other.added_before_end.size());
         deleted += other.deleted;
         EXPECT_EQ(result.flag, 1u) << "last error " << result.error;
         if (result.flag != 1) {
@@ -195,8 +195,9 @@ TEST(RegistryDeletionRace, WhatStoodBeforeTheCallIsGoneWhenItAnswersOne) {
         }
         RegCloseKey(victim);
       }
-      std::printf("%s %s: %d of %d failed (last errors:%s), %d originals left after a 1; %d added, %d deleted\n",
-                  entry.name, party.what, failed, kRounds, errors.c_str(), left, added, deleted);
+      std::printf("%s %s: %d of %d failed (last errors:%s), %d originals left after a 1; meanwhile %d added (%d "
+                  "while an original stood), %d deleted\n",
+                  entry.name, party.what, failed, kRounds, errors.c_str(), left, added, added_before_end, deleted);
     }
   }
 }

@@ -183,11 +183,9 @@ TEST(RegistryEmptyDeletionRace, NeverLosesWhatTheWriterMade) {
       key.Make("vendor");
       continue;
     }
-    // Wine refuses a key with sub-keys as access denied; the call looks again to tell
-    // it, and the installer may have removed its product in between.
-    EXPECT_TRUE(result.error == ERROR_KEY_HAS_CHILDREN || result.error == ERROR_ACCESS_DENIED ||
-                result.error == ERROR_FILE_NOT_FOUND)
-        << result.error;
+    // The product was there at the deletion's step, also when the installer has removed
+    // it again since; only this thread deletes the vendor key.
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_KEY_HAS_CHILDREN));
   }
   installer.join();
   EXPECT_EQ(lost, 0);
