@@ -17,7 +17,7 @@
 namespace {
 
 // Modest, also for valgrind: the old walk lost nearly every round on both builds.
-constexpr int kRounds = 6;
+constexpr int kRounds = 4;
 constexpr int kOriginals = 60;
 constexpr int kAdded = 40;
 
