@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -168,7 +169,8 @@ TEST(RegistryDeletionRace, WhatStoodBeforeTheCallIsGoneWhenItAnswersOne) {
                    }),
                    go};
           go = true;
-          while (!started) std::this_thread::yield();
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!started && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
           result = WithLastError([&] { return entry.call(key.Key(), "victim"); });
         }
         added += other.added;
