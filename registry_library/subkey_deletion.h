@@ -8,8 +8,9 @@
 
 namespace KPWinRegistry {
 
-// How many times one key of a walk is listed again because it gained sub-keys since its
-// last listing; past it the walk fails with ERROR_KEY_HAS_CHILDREN.
+// How many times one key of a walk is listed again after its first listing (once when
+// nothing changes it); a key still not empty then fails the walk with
+// ERROR_KEY_HAS_CHILDREN.
 inline constexpr unsigned kMostListings = 64;
 
 // The key and its own values stay. Every sub-key is opened as itself
