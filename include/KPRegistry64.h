@@ -41,14 +41,22 @@
  *  - KPREG_Close closes a handle; NULL does nothing. It leaves no last error.
  *  - KPREG_DeleteSubKeys removes every sub-key of the key with everything below it; the
  *    key and its own values stay. The key needs KEY_READ access; every sub-key must open
- *    for KEY_READ | KEY_WRITE | DELETE. The first failure ends the call with 0, and what
- *    was removed before it stays removed.
+ *    for KEY_READ | KEY_WRITE | DELETE. It answers 1 only when, at its end, the key has no
+ *    sub-keys: each key of the tree is listed again until a listing comes back empty, so
+ *    sub-keys that another thread or process adds meanwhile go too. One key is listed
+ *    again at most 64 times: a key that keeps gaining sub-keys fails the call with
+ *    ERROR_KEY_HAS_CHILDREN (1020). A sub-key that another party deletes first counts as
+ *    deleted. Any other failure ends the call with 0, and what was removed before it
+ *    stays removed; ERROR_KEY_DELETED (1018) when the key itself was deleted meanwhile.
  *  - KPREG_DeletelKey(key, subkey, value): with a value name, deletes that value (of the
  *    sub-key, when one is named; the sub-key stays). Without one, deletes the sub-key with
  *    its whole tree, or with no sub-key name the key itself. What decides is whether the
  *    key to delete allows its deletion (DELETE in its security), not the handle's rights:
  *    a handle opened with KEY_READ | KEY_WRITE will do. A key that does not allow it is
- *    refused with 0 before anything below it is deleted.
+ *    refused with 0 before anything below it is deleted. The tree goes as
+ *    KPREG_DeleteSubKeys takes it, then the key: a key that gains a sub-key just before
+ *    its own deletion is listed again. Once opened, a key that another party deletes
+ *    meanwhile counts as deleted (1).
  *  - Links: neither deletion ever follows a symbolic link key. Every key of the tree is
  *    opened as itself (REG_OPTION_OPEN_LINK); a link met in the tree is deleted as the
  *    link, and the key it leads to keeps everything. A named key that is itself a link:
@@ -70,8 +78,9 @@
  *    value gives 0.
  *  - Last error of the deletions: 5 for a key never emptied (also one whose name cannot
  *    be read); 6 for a NULL key; 2 for a missing sub-key or value; ERROR_PROC_NOT_FOUND
- *    (127) when ntdll's NtDeleteKey cannot be found; otherwise the system's error of the
- *    step that failed (ERROR_ACCESS_DENIED for a key whose security refuses it).
+ *    (127) when ntdll's NtDeleteKey cannot be found; 1020 for a key that kept gaining
+ *    sub-keys; otherwise the system's error of the step that failed (ERROR_ACCESS_DENIED
+ *    for a key whose security refuses it). The narrow forms behave the same.
  *  - A wide text pointer below 0x10000 holds no text: every W function gives its failure
  *    result without reading it (NULL where NULL is allowed keeps its meaning), as the A
  *    functions do. So does a place for a result, or data to save, below 0x10000 (87).
@@ -141,10 +150,12 @@
  *    link, which holds its target's name as a value, so a link is never deleted and its
  *    target never touched), its values are counted on that handle and it is deleted
  *    through it, by the system's deletion that refuses a key with sub-keys in the same
- *    step: a sub-key created meanwhile is never lost. A value created in the key between
- *    the count and the deletion is deleted with it; a writer that must not lose values
- *    keeps them in sub-keys of its own. Roots, hive roots and the other keys that no
- *    deletion empties (see the deletions above) are refused with ERROR_ACCESS_DENIED.
+ *    step: a sub-key created meanwhile is never lost, and that refusal is told as
+ *    ERROR_KEY_HAS_CHILDREN too, also when the sub-key has gone again since. A value
+ *    created in the key between the count and the deletion is deleted with it; a writer
+ *    that must not lose values keeps them in sub-keys of its own. ERROR_ACCESS_DENIED only
+ *    for roots, hive roots and the other keys that no deletion empties (see the deletions
+ *    above), refused before anything is asked of the system's deletion.
  *
  * Export: KPREG_ExportKey(key, file, security) saves the key with its values and whole
  * sub-tree to a new hive file in the system's latest format; security (may be NULL)

@@ -4,8 +4,9 @@
 // its SymbolicLinkValue and is never empty), judged by its full system name as the tree
 // deletions judge theirs, its values counted on that handle, and deleted through the
 // same handle with NtDeleteKey. The system refuses a key that has sub-keys in the
-// deletion itself, so a sub-key created meanwhile always stays. A value created in the
-// key between the count and the deletion goes with the key: the system offers no
+// deletion itself, so a sub-key created meanwhile always stays; the refusal is told as
+// ERROR_KEY_HAS_CHILDREN also when that sub-key has gone again since. A value created in
+// the key between the count and the deletion goes with the key: the system offers no
 // deletion that also refuses values in one step. A writer that must never lose what it
 // adds keeps its values in sub-keys of its own, which the system's refusal covers.
 #include "deletion_target.h"
@@ -35,9 +36,8 @@ DWORD DeleteKeyIfEmpty(HKEY key, LPCWSTR subkey) {
   const HKEY opened = target.key.get();
   if (const DWORD error = EmptinessOf(opened)) return error;
   const DWORD error = target.deleter->Delete(opened);
-  // A sub-key that came meanwhile: the system's refusal, told as such.
-  if (error != ERROR_SUCCESS && EmptinessOf(opened) == ERROR_KEY_HAS_CHILDREN) return ERROR_KEY_HAS_CHILDREN;
-  return error;
+  // The target is no root, hive root or protected key: a refusal is a sub-key that came.
+  return error == kDeletionRefused ? ERROR_KEY_HAS_CHILDREN : error;
 }
 
 }  // namespace

@@ -13,17 +13,18 @@ namespace {
 
 // The named key, opened as itself (a link as the link), judged by its own name and by
 // the name of what it leads to, then deleted by its handle: a link as the link, an
-// ordinary key after its tree. Everything is refused before anything is deleted.
+// ordinary key with its tree. Everything is refused before anything is deleted. Once
+// opened, a key that another party deletes meanwhile counts as deleted.
 DWORD DeleteTree(HKEY key, LPCWSTR subkey) {
   DeletionTarget target;
   if (const DWORD error = OpenDeletionTarget(key, subkey, kWalkAccess, target)) return error;
   if (const DWORD error = MayEmptyWhatItLeadsTo(key, target.name)) return error;
   const HKEY opened = target.key.get();
   bool link = false;
-  if (const DWORD error = LinkState(opened, link)) return error;
-  if (!link)
-    if (const DWORD error = DeleteAllSubKeys(opened, *target.deleter)) return error;
-  return target.deleter->Delete(opened);
+  DWORD error = LinkState(opened, link);
+  if (error == ERROR_SUCCESS)
+    error = link ? target.deleter->Delete(opened) : DeleteKeyWithTree(opened, *target.deleter);
+  return error == ERROR_KEY_DELETED ? ERROR_SUCCESS : error;
 }
 
 // Every sub-key of the caller's key; refused for a root, a hive root, a key that a root

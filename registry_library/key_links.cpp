@@ -24,10 +24,10 @@ struct StatusError {
 };
 
 // What NtDeleteKey answers, as the registry calls would say it. STATUS_CANNOT_DELETE is
-// a key with sub-keys, a root or a hive root.
+// a key with sub-keys, a root or a hive root; Wine answers STATUS_ACCESS_DENIED for them.
 constexpr StatusError kDeleteErrors[] = {
-    {0xC0000022, ERROR_ACCESS_DENIED},      // STATUS_ACCESS_DENIED
-    {0xC0000121, ERROR_ACCESS_DENIED},      // STATUS_CANNOT_DELETE
+    {0xC0000022, kDeletionRefused},         // STATUS_ACCESS_DENIED
+    {0xC0000121, kDeletionRefused},         // STATUS_CANNOT_DELETE
     {0xC0000008, ERROR_INVALID_HANDLE},     // STATUS_INVALID_HANDLE
     {0xC000017C, ERROR_KEY_DELETED},        // STATUS_KEY_DELETED
     {0xC0000017, ERROR_NOT_ENOUGH_MEMORY},  // STATUS_NO_MEMORY

@@ -20,13 +20,20 @@ constexpr DWORD kWalkOptions = REG_OPTION_OPEN_LINK;
 // cannot be told.
 DWORD LinkState(HKEY key, bool& link);
 
+// What KeyDeleter::Delete answers when the system refuses the deletion itself. For a key
+// opened for DELETE that is no root and no hive root (which the deletions refuse before
+// they open anything), it refuses only for a sub-key the key had at that step: Windows
+// answers STATUS_CANNOT_DELETE, Wine STATUS_ACCESS_DENIED.
+inline constexpr DWORD kDeletionRefused = ERROR_ACCESS_DENIED;
+
 // Deletes the key a handle refers to, through ntdll's NtDeleteKey: the system refuses a
 // key that still has sub-keys, in the same step. The handle stays open.
 class KeyDeleter {
  public:
   // Nothing when NtDeleteKey cannot be found: then no key can be deleted as a link.
   static std::optional<KeyDeleter> Find();
-  // 0, or the system's refusal: the NTSTATUS as the Win32 error it stands for.
+  // 0, kDeletionRefused, or another NTSTATUS as the Win32 error it stands for
+  // (ERROR_KEY_DELETED for a key another party deleted under the handle).
   DWORD Delete(HKEY key) const;
 
  private:

@@ -183,11 +183,9 @@ TEST(RegistryEmptyDeletionRace, NeverLosesWhatTheWriterMade) {
       key.Make("vendor");
       continue;
     }
-    // Wine refuses a key with sub-keys as access denied; the call looks again to tell
-    // it, and the installer may have removed its product in between.
-    EXPECT_TRUE(result.error == ERROR_KEY_HAS_CHILDREN || result.error == ERROR_ACCESS_DENIED ||
-                result.error == ERROR_FILE_NOT_FOUND)
-        << result.error;
+    // The product was there at the deletion's step, also when the installer has removed
+    // it again since; only this thread deletes the vendor key.
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_KEY_HAS_CHILDREN));
   }
   installer.join();
   EXPECT_EQ(lost, 0);
@@ -196,6 +194,60 @@ TEST(RegistryEmptyDeletionRace, NeverLosesWhatTheWriterMade) {
   EXPECT_EQ(KPREG_DeleteKeyIfEmptyW(key.Key(), vendor.c_str()), 1);
   EXPECT_FALSE(key.Exists("vendor"));
   std::printf("deleted while the installer ran: %d, products made: %d\n", deleted, made.load());
+}
+
+// A writer makes a sub-key of the vendor key and deletes it again at once through its
+// handle, over and over, as a product's short-lived state would. Each deletion of the
+// vendor key either goes (the key empty at its step) or is refused for the sub-key, which
+// it names, also when the sub-key is gone again by the time the call returns. The writer
+// makes the vendor key again after each deletion.
+TEST(RegistryEmptyDeletionRace, ASubKeyThatComesAndGoesIsTheReason) {
+  using Delete = LONG(WINAPI*)(HANDLE);
+  const auto remove = registry_links::Ntdll<Delete>("NtDeleteKey");
+  ASSERT_NE(remove, nullptr);
+  RegistryTestKey key;
+  const WideString vendor = Widen("vendor"), state = Widen("state");
+  const auto make_vendor = [&] {
+    HKEY parent = nullptr;
+    RegCreateKeyExW(key.Key(), vendor.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parent, nullptr);
+    return parent;
+  };
+  HKEY parent = make_vendor();
+  ASSERT_NE(parent, nullptr);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int round = 0; round < 1500; ++round) {
+      HKEY made = nullptr;
+      const LSTATUS status =
+          RegCreateKeyExW(parent, state.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
+      if (status == ERROR_SUCCESS) {
+        remove(made);
+        RegCloseKey(made);
+      } else if (status == ERROR_KEY_DELETED) {
+        RegCloseKey(parent);
+        parent = make_vendor();
+        if (!parent) break;
+      }
+    }
+    done = true;
+  });
+  int deleted = 0, refused = 0, other = 0;
+  DWORD first_other = 0;
+  while (!done) {
+    const FlagAndError result = WithLastError([&] { return KPREG_DeleteKeyIfEmptyW(key.Key(), vendor.c_str()); });
+    if (result.flag) {
+      ++deleted;
+    } else if (result.error == ERROR_KEY_HAS_CHILDREN) {
+      ++refused;
+    } else if (result.error != ERROR_FILE_NOT_FOUND) {  // between a deletion and the writer's next key
+      if (other++ == 0) first_other = result.error;
+    }
+  }
+  writer.join();
+  if (parent) RegCloseKey(parent);
+  EXPECT_EQ(other, 0) << "the first with last error " << first_other;
+  std::printf("vendor key deleted %d times, refused for a sub-key %d times, %d other answers\n", deleted, refused,
+              other);
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(RegistryLibraryKeys, DeletelKeyCallsInOrder) {
         "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegCloseKey(", "RegQueryValueExW(",
         "RegQueryInfoKeyW(", "NtDeleteKey(", "RegCloseKey("}},
       // The empty sub-key name, the system's name of the key itself: a null one is refused.
-      // Only the target's names are read, not those of the keys below it.
+      // Only the target's names are read, not those of the keys below it. Once its sub-key
+      // has gone, the target is listed again, and deleted when that listing is empty.
       {"the key itself",
        nullptr,
        nullptr,
@@ -144,7 +145,7 @@ TEST_F(RegistryLibraryKeys, DeletelKeyCallsInOrder) {
         "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegOpenKeyExW(" + key + ", \"\", 0, 0x1)",
         "GetModuleHandleW(\"ntdll.dll\")", "GetProcAddress(", "NtQueryKey(", "RegCloseKey(", "RegQueryValueExW(",
         "RegQueryInfoKeyW(", "RegEnumKeyW(", "RegOpenKeyExW(", "RegQueryValueExW(", "RegQueryInfoKeyW(", "NtDeleteKey(",
-        "RegCloseKey(", "NtDeleteKey(", "RegCloseKey("}},
+        "RegCloseKey(", "RegQueryInfoKeyW(", "NtDeleteKey(", "RegCloseKey("}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

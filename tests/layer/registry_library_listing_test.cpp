@@ -70,6 +70,21 @@ TEST_F(RegistryLibraryListing, ASubKeyMadeMeanwhileStays) {
   EXPECT_TRUE(Exists(u"vendor\\late"));
 }
 
+// A sub-key that came before the deletion and went again before anyone could look: the
+// refusal was for it, and says so.
+TEST_F(RegistryLibraryListing, ASubKeyThatCameAndWentIsStillTheReason) {
+  Make(u"vendor");
+  const auto remove = [] { RegDeleteKeyW(HKEY_CURRENT_USER, u"Test\\vendor\\late"); };
+  w32layer::CallHook came("NtDeleteKey", 1,
+                          [] { w32layer::CreateRegistryKey(HKEY_CURRENT_USER, u"Test\\vendor\\late"); });
+  w32layer::CallHook went("RegQueryInfoKeyW", 2, remove);
+  w32layer::CallHook went_at_close("RegCloseKey", 1, remove);
+  SetLastError(0);
+  EXPECT_EQ(KPREG_DeleteKeyIfEmptyW(Key(), u"vendor"), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_KEY_HAS_CHILDREN));
+  EXPECT_TRUE(Exists(u"vendor"));
+}
+
 // Each call with each of its layer calls failing: 0 with the failed call's error (a
 // registry call that fails without one gives ERROR_INVALID_FUNCTION), or, where only
 // giving something back failed (a handle, a copy), success; nothing left open; the data
