@@ -38,6 +38,7 @@ namespace KPLibraries
 
         static string Part(string function, PartCall call, string path)
         {
+            path = Arguments.Text(path, "path");
             ulong length = 0;
             Native.Check(function, () => call(path, null, ref length) != 0);
             ulong capacity = length + 1;
@@ -49,6 +50,7 @@ namespace KPLibraries
         static string Cut(string function, Func<char[], ulong, int> call, string path)
         {
             if (path == null) throw new ArgumentNullException("path");
+            path = Arguments.Text(path, "path");
             char[] buffer = (path + "\0").ToCharArray();
             Native.Check(function, () => call(buffer, (ulong)buffer.Length) != 0);
             return new string(buffer, 0, Array.IndexOf(buffer, '\0'));

@@ -11,6 +11,7 @@ namespace KPLibraries
         /// system's order (KPREG_EnumSubKeyW).</summary>
         public string[] GetSubKeyNames(string subkey = null)
         {
+            subkey = Arguments.Text(subkey, "subkey");
             return Names("KPREG_EnumSubKeyW",
                          (IntPtr key, uint index, StringBuilder name, uint capacity, out uint length) =>
                              KPRegistry64.KPREG_EnumSubKeyW(key, subkey, index, name, capacity, out length));
@@ -20,6 +21,7 @@ namespace KPLibraries
         /// value is "" (KPREG_EnumValueW).</summary>
         public string[] GetValueNames(string subkey = null)
         {
+            subkey = Arguments.Text(subkey, "subkey");
             uint type;
             return Names("KPREG_EnumValueW",
                          (IntPtr key, uint index, StringBuilder name, uint capacity, out uint length) =>

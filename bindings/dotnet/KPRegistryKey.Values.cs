@@ -12,6 +12,7 @@ namespace KPLibraries
         /// <summary>A REG_DWORD value (KPREG_LoadNumberW).</summary>
         public uint LoadNumber(string subkey, string value)
         {
+            Names(ref subkey, ref value);
             uint number = 0;
             Run("KPREG_LoadNumberW", key => KPRegistry64.KPREG_LoadNumberW(key, subkey, value, out number));
             return number;
@@ -20,6 +21,7 @@ namespace KPLibraries
         /// <summary>A REG_QWORD value (KPREG_LoadQwordW).</summary>
         public ulong LoadQword(string subkey, string value)
         {
+            Names(ref subkey, ref value);
             ulong number = 0;
             Run("KPREG_LoadQwordW", key => KPRegistry64.KPREG_LoadQwordW(key, subkey, value, out number));
             return number;
@@ -29,6 +31,7 @@ namespace KPLibraries
         /// unexpanded, REG_LINK, or the first text of a REG_MULTI_SZ (KPREG_LoadNewStringW).</summary>
         public string LoadString(string subkey, string value)
         {
+            Names(ref subkey, ref value);
             string units = LoadUnits(subkey, value);
             int end = units.IndexOf('\0');
             return end < 0 ? units : units.Substring(0, end);
@@ -38,6 +41,7 @@ namespace KPLibraries
         /// (KPREG_LoadNewStringW).</summary>
         public string[] LoadMultiString(string subkey, string value)
         {
+            Names(ref subkey, ref value);
             var texts = new List<string>();
             foreach (string text in LoadUnits(subkey, value).Split('\0'))
             {
@@ -50,6 +54,7 @@ namespace KPLibraries
         /// <summary>A REG_BINARY value of any size (KPREG_LoadNewBinaryW).</summary>
         public byte[] LoadBinary(string subkey, string value)
         {
+            Names(ref subkey, ref value);
             return LoadBlock("KPREG_LoadNewBinaryW",
                              (IntPtr key, out IntPtr block, out uint size) =>
                                  KPRegistry64.KPREG_LoadNewBinaryW(key, subkey, value, out block, out size),
@@ -66,6 +71,7 @@ namespace KPLibraries
         /// <returns>false when the value or the sub-key is missing; other failures throw.</returns>
         public bool TryQueryValue(string subkey, string value, out uint type, out uint size)
         {
+            Names(ref subkey, ref value);
             uint kind = 0, bytes = 0;
             int error;
             bool found = Try(key => KPRegistry64.KPREG_QueryValueW(key, subkey, value, out kind, out bytes), out error);
@@ -78,18 +84,22 @@ namespace KPLibraries
         /// <summary>Stores a REG_DWORD value (KPREG_SaveNumberW).</summary>
         public void SaveNumber(string subkey, string value, uint number)
         {
+            Names(ref subkey, ref value);
             Run("KPREG_SaveNumberW", key => KPRegistry64.KPREG_SaveNumberW(key, subkey, value, number));
         }
 
         /// <summary>Stores a REG_QWORD value (KPREG_SaveQwordW).</summary>
         public void SaveQword(string subkey, string value, ulong number)
         {
+            Names(ref subkey, ref value);
             Run("KPREG_SaveQwordW", key => KPRegistry64.KPREG_SaveQwordW(key, subkey, value, number));
         }
 
         /// <summary>Stores a REG_SZ value (KPREG_SaveStringW).</summary>
         public void SaveString(string subkey, string value, string text)
         {
+            Names(ref subkey, ref value);
+            text = Arguments.Text(text, "text");
             Run("KPREG_SaveStringW", key => KPRegistry64.KPREG_SaveStringW(key, subkey, value, text));
         }
 
@@ -97,6 +107,8 @@ namespace KPLibraries
         /// (KPREG_SaveExpandedStringW).</summary>
         public void SaveExpandedString(string subkey, string value, string text)
         {
+            Names(ref subkey, ref value);
+            text = Arguments.Text(text, "text");
             Run("KPREG_SaveExpandedStringW", key => KPRegistry64.KPREG_SaveExpandedStringW(key, subkey, value, text));
         }
 
@@ -105,6 +117,7 @@ namespace KPLibraries
         /// the list early, and the texts after it would be lost.</exception>
         public void SaveMultiString(string subkey, string value, string[] texts)
         {
+            Names(ref subkey, ref value);
             if (texts == null) throw new ArgumentNullException("texts");
             foreach (string text in texts)
                 if (string.IsNullOrEmpty(text) || text.IndexOf('\0') >= 0)
@@ -117,6 +130,7 @@ namespace KPLibraries
         /// <summary>Stores the bytes as a REG_BINARY value (KPREG_SaveBinaryW).</summary>
         public void SaveBinary(string subkey, string value, byte[] data)
         {
+            Names(ref subkey, ref value);
             if (data == null) throw new ArgumentNullException("data");
             Run("KPREG_SaveBinaryW", key => KPRegistry64.KPREG_SaveBinaryW(key, subkey, value, data, (uint)data.Length));
         }

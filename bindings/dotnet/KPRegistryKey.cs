@@ -9,7 +9,10 @@ namespace KPLibraries
     /// <summary>A key handle of KPRegistry64, closed with the library's close when disposed
     /// (use it in a <c>using</c> block) or when collected.</summary>
     /// <remarks>Each method calls the wide (W) export named in its summary on this key. Sub-key
-    /// names are relative to it, and a null sub-key name is the key itself. A failure throws
+    /// names are relative to it, and a null sub-key name is the key itself; a null value name
+    /// is the unnamed value (the export gets the empty name), so no value call deletes a key.
+    /// A name or text holding a zero character throws <see cref="ArgumentException"/> before
+    /// any call, as the export would see it cut at the zero. A failure throws
     /// <see cref="System.ComponentModel.Win32Exception"/> whose
     /// <see cref="System.ComponentModel.Win32Exception.NativeErrorCode"/> is the thread's
     /// last error after the export and whose message names the export. The key stays open
@@ -77,6 +80,7 @@ namespace KPLibraries
         /// for (KPREG_OpenW).</summary>
         public KPRegistryKey Open(string subkey, uint access = KPRegistry64.KEY_READ)
         {
+            subkey = Arguments.Text(subkey, "subkey");
             return NewKey("KPREG_OpenW", key => KPRegistry64.KPREG_OpenW(key, subkey, access));
         }
 
@@ -84,6 +88,7 @@ namespace KPLibraries
         /// (KPREG_CreateW).</summary>
         public KPRegistryKey Create(string subkey, uint access = KPRegistry64.KEY_ALL_ACCESS)
         {
+            subkey = Arguments.Text(subkey, "subkey");
             return NewKey("KPREG_CreateW", key => KPRegistry64.KPREG_CreateW(key, subkey, access));
         }
 
@@ -91,6 +96,7 @@ namespace KPLibraries
         /// this one), as a new key (KPREG_ConnectW).</summary>
         public KPRegistryKey Connect(string machine)
         {
+            machine = Arguments.Text(machine, "machine");
             return NewKey("KPREG_ConnectW", key => KPRegistry64.KPREG_ConnectW(key, machine));
         }
 
@@ -105,6 +111,8 @@ namespace KPLibraries
         /// itself (KPREG_DeletelKeyW without a value name).</summary>
         public void DeleteKey(string subkey)
         {
+            subkey = Arguments.Text(subkey, "subkey");
+            // The one call that passes a null value name: the key's own deletion.
             Run("KPREG_DeletelKeyW", key => KPRegistry64.KPREG_DeletelKeyW(key, subkey, null));
         }
 
@@ -112,9 +120,8 @@ namespace KPLibraries
         /// the unnamed value (KPREG_DeletelKeyW with a value name).</summary>
         public void DeleteValue(string subkey, string value)
         {
-            // A null name would make the export delete the whole key: the unnamed value is "".
-            string name = value ?? "";
-            Run("KPREG_DeletelKeyW", key => KPRegistry64.KPREG_DeletelKeyW(key, subkey, name));
+            Names(ref subkey, ref value);
+            Run("KPREG_DeletelKeyW", key => KPRegistry64.KPREG_DeletelKeyW(key, subkey, value));
         }
 
         /// <summary>Deletes the sub-key only when it has no sub-keys and no values
@@ -122,6 +129,7 @@ namespace KPLibraries
         /// <returns>true when deleted, false when it is not empty and stays.</returns>
         public bool DeleteKeyIfEmpty(string subkey)
         {
+            subkey = Arguments.Text(subkey, "subkey");
             int error;
             if (Try(key => KPRegistry64.KPREG_DeleteKeyIfEmptyW(key, subkey), out error)) return true;
             if (error == KPRegistry64.ERROR_KEY_HAS_CHILDREN) return false;
@@ -134,8 +142,17 @@ namespace KPLibraries
         /// exists, 1300 without the backup privilege.</exception>
         public void Export(string file)
         {
+            file = Arguments.Text(file, "file");
             int error = OnHandle(key => KPRegistry64.KPREG_ExportKeyW(key, file, IntPtr.Zero));
             if (error != 0) throw Native.Failure("KPREG_ExportKeyW", error);
+        }
+
+        // The sub-key and value names of a value call as the export takes them: the unnamed
+        // value as "" (a null name makes KPREG_DeletelKeyW delete the key), neither cut.
+        static void Names(ref string subkey, ref string value)
+        {
+            subkey = Arguments.Text(subkey, "subkey");
+            value = Arguments.ValueName(value);
         }
 
         // Runs a call on the handle, held open for the call.

@@ -21,8 +21,12 @@
 ;; pointers ("p"), its export result as a system error code.
 ;;
 ;; In the registry macros a text argument "(null)", exactly so, passes a null pointer: a null sub-key is
-;; the key itself, a null value name the key's unnamed value, and KPREG_DeletelKeyW with a
-;; null value deletes the sub-key with its tree. Texts are copied for the call and freed.
+;; the key itself. A VALUE "(null)" of a value macro is the key's unnamed value, which goes
+;; to the wide exports as the empty name, so that no value macro ever reaches a key's
+;; deletion: only the key-deletion macros, KPREG_DeletelKeyW/A with VALUE "(null)", delete
+;; the sub-key with its tree (there "" is the unnamed value). Texts are copied for the call
+;; and freed. An NSIS text holds no zero character; in a multi-string list an empty text
+;; would make one, and is refused.
 ;; The narrow (A) macros hand the system plug-in's ANSI conversion of the text on: use them
 ;; with ASCII only, as the libraries read each byte as the character of its value.
 ;; Buffers that the path-name and string-load macros fill hold ${NSIS_MAX_STRLEN} units.
@@ -110,6 +114,19 @@
     System::Call "*(&${WIDTH}${OUT} s) p .s"
     Pop ${OUT}
   ${EndIf}
+!macroend
+
+;; A value name for the value macros, as _KP_Text: the unnamed value, "(null)", goes to a wide
+;; export as the empty name, never as a null pointer, which KPREG_DeletelKeyW takes for the
+;; deletion of the key. The narrow exports refuse the empty name (87) and take the null
+;; pointer for the unnamed value; none of them deletes a key for it. IN may be changed.
+!macro _KP_ValueName WIDTH IN OUT
+  !if "${WIDTH}" == "w"
+    ${If} ${IN} S== "(null)"
+      StrCpy ${IN} ""
+    ${EndIf}
+  !endif
+  !insertmacro _KP_Text ${WIDTH} ${IN} ${OUT}
 !macroend
 
 ;; Unloads both DLLs: FreeLibrary until the system no longer has them loaded (the System
@@ -555,7 +572,9 @@
 !macroend
 !define KPREG_DeleteSubKeysW "!insertmacro KPREG_DeleteSubKeysW"
 
-;; With a VALUE: deletes that value. VALUE "(null)": deletes SUBKEY with its tree.
+;; The key-deletion macros. VALUE "(null)", exactly so: deletes SUBKEY with its tree (SUBKEY
+;; "(null)": KEY itself). Any other VALUE deletes only that value, and SUBKEY stays; the
+;; unnamed value is "" (KPREG_DeletelKeyW; the narrow export refuses it with 87).
 !macro KPREG_DeletelKeyA KEY SUBKEY VALUE RESULT
   Push `${VALUE}`
   Push `${SUBKEY}`
@@ -643,7 +662,7 @@
   Pop $3
   Pop $R0
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadBinaryA(p r0, p r5, p r6, p r3, i R0) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -667,7 +686,7 @@
   Pop $3
   Pop $R0
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadBinaryW(p r0, p r5, p r6, p r3, i R0) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -688,7 +707,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewBinaryA(p r0, p r5, p r6, *p .r8, *i .r9) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -712,7 +731,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewBinaryW(p r0, p r5, p r6, *p .r8, *i .r9) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -734,7 +753,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text ${WIDTH} $1 $5
-  !insertmacro _KP_Text ${WIDTH} $2 $6
+  !insertmacro _KP_ValueName ${WIDTH} $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNewString${X}(p r0, p r5, p r6, *p .r8, *i .r9) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -930,7 +949,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNumberA(p r0, p r5, p r6, *i .r8) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   IntFmt $8 "%u" $8
@@ -953,7 +972,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadNumberW(p r0, p r5, p r6, *i .r8) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   IntFmt $8 "%u" $8
@@ -977,7 +996,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadStringA(p r0, p r5, p r6, m .r8, i ${NSIS_MAX_STRLEN}) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -999,7 +1018,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadStringW(p r0, p r5, p r6, w .r8, i ${NSIS_MAX_STRLEN}) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -1026,7 +1045,7 @@
   Pop $3
   Pop $R0
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveBinaryA(p r0, p r5, p r6, p r3, i R0) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -1050,7 +1069,7 @@
   Pop $3
   Pop $R0
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveBinaryW(p r0, p r5, p r6, p r3, i R0) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -1073,7 +1092,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   !insertmacro _KP_Text m $3 $7
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveExpandedStringA(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
@@ -1097,7 +1116,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   !insertmacro _KP_Text w $3 $7
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveExpandedStringW(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
@@ -1122,7 +1141,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   !insertmacro _KP_Text m $3 $7
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringA(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
@@ -1136,7 +1155,9 @@
 !define KPREG_SaveMultiStringA "!insertmacro KPREG_SaveMultiStringA"
 
 ;; Stores the texts of LIST, separated by the one character SEPARATOR ("a|b|c" with "|"), as
-;; REG_MULTI_SZ: each text with its zero, and one more zero behind the last.
+;; REG_MULTI_SZ: each text with its zero, and one more zero behind the last. An empty LIST
+;; is the empty list. An empty text in the list ("a||b", "|a", "a|") would end the list
+;; there and lose what follows: such a list is refused (0, last error 87), nothing stored.
 !macro KPREG_SaveMultiStringW KEY SUBKEY VALUE LIST SEPARATOR RESULT
   Push `${SEPARATOR}`
   Push `${LIST}`
@@ -1150,7 +1171,7 @@
   Pop $3
   Pop $R0
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   ; The list: its units, a zero for each separator, and two zeros behind.
   StrLen $R1 $3
   IntOp $R2 $R1 + 2
@@ -1159,18 +1180,34 @@
   Pop $7
   Push $3
   System::Call "*$7(&w$R1 s)"
+  ; $R5: the units of the text being read; $4 becomes 0 at an empty text.
   StrCpy $R2 0
+  StrCpy $R5 0
+  StrCpy $4 1
   ${DoWhile} $R2 < $R1
     StrCpy $R3 $3 1 $R2
     ${If} $R3 S== $R0
+      ${IfThen} $R5 == 0 ${|} StrCpy $4 0 ${|}
+      StrCpy $R5 0
       IntOp $R4 $R2 * 2
       IntPtrOp $R4 $7 + $R4
       System::Call "*$R4(&i2 0)"
+    ${Else}
+      IntOp $R5 $R5 + 1
     ${EndIf}
     IntOp $R2 $R2 + 1
   ${Loop}
-  System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringW(p r0, p r5, p r6, p r7) b .r4 ?e"
-  !insertmacro _KP_Error $4 == 1
+  ${If} $R1 != 0
+  ${AndIf} $R5 == 0
+    StrCpy $4 0
+  ${EndIf}
+  !insertmacro _KP_DeclareError
+  ${If} $4 == 1
+    System::Call "${KP_REGISTRY_DLL}::KPREG_SaveMultiStringW(p r0, p r5, p r6, p r7) b .r4 ?e"
+    !insertmacro _KP_Error $4 == 1
+  ${Else}
+    StrCpy $_KP_LastError 87
+  ${EndIf}
   System::Free $5
   System::Free $6
   System::Free $7
@@ -1192,7 +1229,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveNumberA(p r0, p r5, p r6, i r3) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -1214,7 +1251,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveNumberW(p r0, p r5, p r6, i r3) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
   System::Free $5
@@ -1237,7 +1274,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   !insertmacro _KP_Text m $3 $7
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveStringA(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
@@ -1261,7 +1298,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   !insertmacro _KP_Text w $3 $7
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveStringW(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_Error $4 == 1
@@ -1425,7 +1462,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "*(l 0) p .r7"
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadQwordA(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_FlagError $4 $9
@@ -1452,7 +1489,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "*(l 0) p .r7"
   System::Call "${KP_REGISTRY_DLL}::KPREG_LoadQwordW(p r0, p r5, p r6, p r7) b .r4 ?e"
   !insertmacro _KP_FlagError $4 $9
@@ -1480,7 +1517,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_QueryValueA(p r0, p r5, p r6, *i .r8, *i .r7) b .r4 ?e"
   !insertmacro _KP_FlagError $4 $9
   System::Free $5
@@ -1506,7 +1543,7 @@
   Pop $1
   Pop $2
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_QueryValueW(p r0, p r5, p r6, *i .r8, *i .r7) b .r4 ?e"
   !insertmacro _KP_FlagError $4 $9
   System::Free $5
@@ -1535,7 +1572,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text m $1 $5
-  !insertmacro _KP_Text m $2 $6
+  !insertmacro _KP_ValueName m $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveQwordA(p r0, p r5, p r6, l r3) b .r4 ?e"
   !insertmacro _KP_FlagError $4 $9
   System::Free $5
@@ -1559,7 +1596,7 @@
   Pop $2
   Pop $3
   !insertmacro _KP_Text w $1 $5
-  !insertmacro _KP_Text w $2 $6
+  !insertmacro _KP_ValueName w $2 $6
   System::Call "${KP_REGISTRY_DLL}::KPREG_SaveQwordW(p r0, p r5, p r6, l r3) b .r4 ?e"
   !insertmacro _KP_FlagError $4 $9
   System::Free $5

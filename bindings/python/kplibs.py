@@ -538,9 +538,14 @@ class RegistryLibrary(_Library):
         self._heap = heap
 
     def _names_of(self, key, subkey, value=...):
-        """The key's handle and the wide names of a sub-key (and value)."""
+        """The key's handle and the wide names of a sub-key (and value). The unnamed value
+        goes as the empty name, never as NULL: a NULL value name makes the deletion
+        export delete the key's whole tree."""
         names = (_key(key), wide(_text(subkey, "subkey", optional=True)))
-        return names if value is ... else names + (wide(_text(value, "value", optional=True)),)
+        if value is ...:
+            return names
+        value = _text(value, "value", optional=True)
+        return names + (wide("" if value is None else value),)
 
     def _close_handle(self, handle: int) -> None:
         self._last_error.keeping(self.raw.KPREG_CloseW, handle)
@@ -580,10 +585,11 @@ class RegistryLibrary(_Library):
 
     def delete_key(self, key: KeyArg, subkey: Optional[str]) -> None:
         """Deletes the sub-key with its whole tree (None: the key itself). Raises KPError."""
-        self._run("KPREG_DeletelKeyW", *self._names_of(key, subkey), None)
+        self._run("KPREG_DeletelKeyW", *self._names_of(key, subkey), None)  # the only NULL value name
 
     def delete_value(self, key: KeyArg, subkey: Optional[str], value: Optional[str]) -> None:
-        """Deletes one value of the sub-key. Raises KPError."""
+        """Deletes one value of the sub-key (None: the unnamed value); the sub-key stays.
+        Raises KPError."""
         self._run("KPREG_DeletelKeyW", *self._names_of(key, subkey, value))
 
     def save_number(self, key: KeyArg, subkey: Optional[str], value: Optional[str], number: int) -> None:

@@ -3,7 +3,8 @@
 # Builds the example installer of bindings/nsis with makensis (amd64-unicode) and runs it,
 # then the uninstaller it wrote, silently under Wine; both check every result themselves
 # and write a log, which this script shows and reads. Afterwards: the installed files are
-# gone, and neither program left a plug-ins folder with our DLLs in %TEMP%. A script for
+# gone, and neither program left a plug-ins folder with our DLLs in %TEMP%. Then the same
+# for nsis_arguments.nsi, the value names and lists of the registry macros. A script for
 # another target must not compile. Wine runs in a prefix of this test whose only drives
 # are its own C: and a scratch drive M: (a directory under WORK_DIR): the Z: drive, which
 # would reach the whole host file system, is removed, and HOME is a directory of the test.
@@ -75,3 +76,16 @@ grep -q '^passed' "$scratch/example.log"
 grep -q '^uninstall passed' "$scratch/example.log" || fail "the uninstaller did not pass"
 check_temp "the uninstaller"
 [ ! -e "$scratch/kp-nsis/a.txt" ] && [ ! -e "$scratch/kp-nsis/b.txt" ] || fail "the uninstaller left the files"
+
+# The value names and lists of the registry macros, in an installer of their own.
+"$makensis" -V2 -DKP_DLL_DIR="$dlls" -DOUTFILE="$scratch/arguments.exe" -DKP_KEY="$key-arguments" \
+  -DKP_LOG='M:\arguments.log' "$here/nsis_arguments.nsi" >"$work/makensis-arguments.log" 2>&1 ||
+  { cat "$work/makensis-arguments.log"; exit 1; }
+/usr/lib/wine/wine64 'M:\arguments.exe' /S >"$work/wine-arguments.log" 2>&1 || true
+if [ ! -f "$scratch/arguments.log" ]; then
+  cat "$work/wine-arguments.log" >&2
+  fail "the arguments installer wrote no log"
+fi
+tr -d '\r' <"$scratch/arguments.log"
+grep -q '^passed' "$scratch/arguments.log" || fail "the arguments installer did not pass"
+check_temp "the arguments installer"

@@ -222,6 +222,135 @@ class Arguments(RegistryCase):
         self.assertFalse(os.path.exists(host(r"C:\made")))
 
 
+class UnnamedValue(RegistryCase):
+    """None as a value name is the unnamed value in every value method, and reaches the
+    export as the empty name: a NULL one makes KPREG_DeletelKeyW delete the key's tree."""
+
+    VALUE_EXPORTS = {"KPREG_DeletelKeyW", "KPREG_LoadBinaryW", "KPREG_LoadNewBinaryW", "KPREG_LoadNewStringW",
+                     "KPREG_LoadNumberW", "KPREG_LoadQwordW", "KPREG_LoadStringW", "KPREG_QueryValueW",
+                     "KPREG_SaveBinaryW", "KPREG_SaveExpandedStringW", "KPREG_SaveMultiStringW",
+                     "KPREG_SaveNumberW", "KPREG_SaveQwordW", "KPREG_SaveStringW"}
+
+    class Recording:
+        """The raw exports, with the value name each value export was given."""
+
+        def __init__(self, raw):
+            self.raw, self.value_names = raw, []
+
+        def __getattr__(self, name):
+            function = getattr(self.raw, name)
+
+            def call(*args):
+                if name in UnnamedValue.VALUE_EXPORTS:
+                    given = args[2]
+                    self.value_names.append((name, None if given is None else given.raw))
+                return function(*args)
+            return call
+
+    def setUp(self):
+        self.registry = LIBS.registry
+        self.registry.create_key(HKCU, KEY + r"\sub").close()
+        self.registry.save_number(HKCU, KEY, "named", 7)
+        self.recording = self.Recording(self.registry.raw)
+        self.registry.raw = self.recording
+
+    def tearDown(self):
+        self.registry.raw = self.recording.raw
+        super().tearDown()
+
+    def test_every_value_method(self):
+        r = self.registry
+        with r.open_key(HKCU, KEY, kplibs.KEY_ALL_ACCESS) as key:
+            for name, call, expected in [
+                ("string", lambda: (r.save_string(HKCU, KEY, None, "s"), r.load_string(HKCU, KEY, None),
+                                    r.load_new_string(key, None, None)), (None, "s", "s")),
+                ("expanded", lambda: (r.save_expanded_string(key, None, None, "%x%"), r.load_string(key, None, None)),
+                 (None, "%x%")),
+                ("multi-string", lambda: (r.save_multi_string(HKCU, KEY, None, ["a", "b"]),
+                                          r.load_multi_string(key, None, None)), (None, ["a", "b"])),
+                ("number", lambda: (r.save_number(key, None, None, 5), r.load_number(HKCU, KEY, None)), (None, 5)),
+                ("qword", lambda: (r.save_qword(HKCU, KEY, None, 2**40), r.load_qword(key, None, None)),
+                 (None, 2**40)),
+                ("binary", lambda: (r.save_binary(key, None, None, b"\x01\x02"), r.load_binary(HKCU, KEY, None, 2),
+                                    r.load_new_binary(key, None, None), r.query_value(key, None, None)),
+                 (None, b"\x01\x02", b"\x01\x02", (3, 2))),
+                ("delete below a key", lambda: (r.delete_value(HKCU, KEY, None), r.query_value(HKCU, KEY, None)),
+                 (None, None)),
+                ("delete in the key itself", lambda: (r.save_number(key, None, None, 1), r.delete_value(key, None, None),
+                                                      r.query_value(key, None, None)), (None, None, None)),
+            ]:
+                with self.subTest(name):
+                    self.assertEqual(call(), expected)
+                    self.assertEqual((r.enum_sub_keys(HKCU, KEY), r.load_number(HKCU, KEY, "named")), (["sub"], 7))
+        seen = self.recording.value_names
+        self.assertEqual({export for export, _ in seen}, self.VALUE_EXPORTS)
+        # The empty name, and "named" of the checks between the rows; never NULL.
+        self.assertEqual({given for _, given in seen}, {b"\0\0", "named\0".encode("utf-16-le")})
+
+
+class ZeroCharacters(RegistryCase):
+    """A text with a zero character is refused with ValueError by every method that takes
+    one, before any call: cut at its zero, each would reach the fixture's key, value or
+    folder."""
+
+    def setUp(self):
+        LIBS.files.create_directory(r"C:\zero\dir")
+        with open(host(r"C:\zero\file.txt"), "w"):
+            pass
+        LIBS.registry.save_string(HKCU, KEY + r"\sub", "v", "kept")
+        LIBS.registry.create_key(HKCU, KEY + r"\empty").close()
+
+    def tearDown(self):
+        shutil.rmtree(host(r"C:\zero"), ignore_errors=True)
+        super().tearDown()
+
+    def test_every_text_argument(self):
+        f, r, z = LIBS.files, LIBS.registry, "\0cut"
+        folder, file, sub = r"C:\zero\dir", r"C:\zero\file.txt", KEY + r"\sub"
+        rows = [
+            ("copy_file existing", lambda: f.copy_file(file + z, r"C:\zero\copy")),
+            ("copy_file new", lambda: f.copy_file(file, r"C:\zero\copy" + z)),
+            ("delete_file", lambda: f.delete_file(file + z)),
+            ("file_exists", lambda: f.file_exists(file + z)),
+            ("dir_exists", lambda: f.dir_exists(folder + z)),
+            ("is_dir_empty", lambda: f.is_dir_empty(folder + z)),
+            ("create_directory", lambda: f.create_directory(r"C:\zero\made" + z)),
+            ("delete_directory", lambda: f.delete_directory(folder + z, True)),
+            ("get_file_ext", lambda: f.get_file_ext(file + z)),
+            ("get_file_name", lambda: f.get_file_name(file + z)),
+            ("remove_ext", lambda: f.remove_ext(file + z)),
+            ("remove_file_name", lambda: f.remove_file_name(file + z)),
+            ("open_key", lambda: r.open_key(HKCU, sub + z)),
+            ("create_key", lambda: r.create_key(HKCU, KEY + r"\made" + z)),
+            ("connect", lambda: r.connect(HKCU, "machine" + z)),
+            ("delete_key", lambda: r.delete_key(HKCU, sub + z)),
+            ("delete_key_if_empty", lambda: r.delete_key_if_empty(HKCU, KEY + r"\empty" + z)),
+            ("enum_sub_keys", lambda: r.enum_sub_keys(HKCU, sub + z)),
+            ("enum_values", lambda: r.enum_values(HKCU, sub + z)),
+            ("export_key", lambda: r.export_key(HKCU, r"C:\zero\hive" + z)),
+            ("save_string text", lambda: r.save_string(HKCU, sub, "v", "new" + z)),
+            ("save_expanded_string text", lambda: r.save_expanded_string(HKCU, sub, "v", "new" + z)),
+            ("save_multi_string text", lambda: r.save_multi_string(HKCU, sub, "v", ["new" + z])),
+        ]
+        # Each value method, with the zero in its sub-key and in its value name.
+        for method, *rest in [("delete_value",), ("load_number",), ("load_qword",), ("load_string",),
+                              ("load_new_string",), ("load_multi_string",), ("load_new_binary",),
+                              ("load_binary", 8), ("query_value",), ("save_number", 1), ("save_qword", 1),
+                              ("save_string", "new"), ("save_expanded_string", "new"),
+                              ("save_multi_string", ["new"]), ("save_binary", b"new")]:
+            call = getattr(r, method)
+            rows.append((method + " sub-key", lambda call=call, rest=rest: call(HKCU, sub + z, "v", *rest)))
+            rows.append((method + " value", lambda call=call, rest=rest: call(HKCU, sub, "v" + z, *rest)))
+        for name, call in rows:
+            with self.subTest(name):
+                with self.assertRaises(ValueError):
+                    call()
+        self.assertEqual((r.enum_values(HKCU, sub), r.load_string(HKCU, sub, "v")), ([("v", 1)], "kept"))
+        self.assertEqual(sorted(r.enum_sub_keys(HKCU, KEY)), ["empty", "sub"])
+        self.assertEqual(r.enum_sub_keys(HKCU, sub), [])
+        self.assertEqual(sorted(os.listdir(host(r"C:\zero"))), ["dir", "file.txt"])
+
+
 class Texts(RegistryCase):
     def test_a_long_text_round_trip(self):
         r = LIBS.registry
