@@ -1,26 +1,140 @@
+// A copy over an existing file is made beside it under a name of our own and, once
+// complete, renamed over it in one step: a copy that fails part-way (a full disk) leaves
+// the old file as it was. The rename puts a new file in the old one's place, so the old
+// one's security (owner, group, DACL) is given to the copy first: that is what the
+// system's copy over a file keeps, since it writes into the file itself.
+//
+// ReplaceFileW is not used: it keeps the replaced file's attributes, where a copy takes
+// the source's; it keeps no owner; after some failures it leaves the replaced file
+// under neither name; and Wine's limits its paths to MAX_PATH. Moving the security
+// by GetFileSecurityW/SetFileSecurityW before the rename is what both systems have.
+//
+// Where the system refuses a step that keeps the target's identity (an owner that the
+// caller may not give, a rename over a file another process holds open, which Wine and
+// NTFS without POSIX semantics refuse with 5), the finished copy is written into the
+// target as CopyFileW writes it: only then can a failure part-way cut the target short,
+// as it would cut it short without us.
 #include "file_replacement.h"
 
 #include <string>
+#include <vector>
 
 #include "name_beside.h"
+#include "stale_temporaries.h"
+
+namespace {
+
+using Text = std::basic_string<WCHAR>;
+
+constexpr TextView kTag = KPW("kp");
+// Names tried: a name is passed over only when something is there, and the names are
+// unpredictable, so a second attempt already means a clash of 64 random bits.
+constexpr int kAttempts = 16;
+// What the system's copy refuses to copy over.
+constexpr DWORD kRefusedTarget = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+constexpr SECURITY_INFORMATION kIdentity =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// Our copy beside the target, removed when it goes out of scope unless it was placed:
+// also a part of it that a failed copy left (Wine's copy leaves what it wrote). A copy
+// of a read-only file is read-only itself, which would keep it.
+class CopyBeside {
+ public:
+  CopyBeside() = default;
+  ~CopyBeside() { Remove(); }
+  CopyBeside(const CopyBeside&) = delete;
+  CopyBeside& operator=(const CopyBeside&) = delete;
+
+  // Copies `from` to a new name of ours in `folder`, never onto an existing file: what is
+  // under a name taken meanwhile is someone else's. FALSE with the system's error.
+  BOOL Make(LPCWSTR from, const Text& folder) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      name_ = NameBeside(folder, kTag);
+      if (CopyFileW(from, name_.c_str(), TRUE)) return TRUE;
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        Remove();
+        return FALSE;
+      }
+      name_.clear();
+    }
+    return FALSE;
+  }
+  LPCWSTR Name() const { return name_.c_str(); }
+  void Placed() { name_.clear(); }
+
+ private:
+  void Remove() {
+    if (name_.empty()) return;
+    const DWORD error = GetLastError();
+    SetFileAttributesW(name_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(name_.c_str());
+    SetLastError(error);
+    name_.clear();
+  }
+
+  Text name_;
+};
+
+// Gives the copy the target's owner, group and DACL. The attributes stay the copy's:
+// where the system reads the read-only attribute from the permissions (Wine, the layer),
+// the target's DACL would change it, so they are put back.
+bool GiveIdentity(LPCWSTR target, LPCWSTR copy) {
+  std::vector<unsigned char> security(512);
+  DWORD needed = 0;
+  while (!GetFileSecurityW(target, kIdentity, security.data(), static_cast<DWORD>(security.size()), &needed)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= security.size()) return false;
+    security.resize(needed);
+  }
+  const DWORD attributes = GetFileAttributesW(copy);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileSecurityW(copy, kIdentity, security.data())) return false;
+  return GetFileAttributesW(copy) == attributes || SetFileAttributesW(copy, attributes);
+}
+
+BOOL ReplaceExisting(LPCWSTR from, LPCWSTR to, const Text& folder) {
+  CopyBeside copy;
+  if (!copy.Make(from, folder)) return FALSE;
+  if (GiveIdentity(to, copy.Name()) && MoveFileExW(copy.Name(), to, MOVEFILE_REPLACE_EXISTING)) {
+    copy.Placed();
+    return TRUE;
+  }
+  // The complete copy goes into the target itself, which keeps everything it is.
+  return CopyFileW(copy.Name(), to, FALSE);
+}
+
+BOOL PlaceNew(LPCWSTR from, LPCWSTR to, const Text& folder) {
+  CopyBeside copy;
+  if (!copy.Make(from, folder)) return FALSE;
+  // Replacing: a file that appeared meanwhile is replaced as the system's copy would.
+  if (!MoveFileExW(copy.Name(), to, MOVEFILE_REPLACE_EXISTING)) return FALSE;
+  copy.Placed();
+  return TRUE;
+}
+
+}  // namespace
 
 BOOL CopyThenReplace(LPCWSTR from, LPCWSTR to) {
   // A path that ends in its folder names no file that a failure could cost.
   const std::size_t length = std::char_traits<WCHAR>::length(to);
   if (length == 0 || to[length - 1] == KPW('\\')) return CopyFileW(from, to, FALSE);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const auto beside = NameBeside(to, KPW("kp"));
-    // Never onto an existing file: what is under that name is someone else's.
-    const BOOL copied = CopyFileW(from, beside.c_str(), TRUE);
-    if (!copied && GetLastError() == ERROR_FILE_EXISTS) continue;
-    if (copied && MoveFileExW(beside.c_str(), to, MOVEFILE_REPLACE_EXISTING)) return copied;
-    const DWORD error = GetLastError();
-    // A part-written or unplaced copy is ours to remove; a copy of a read-only file is
-    // read-only itself, which would keep it.
-    SetFileAttributesW(beside.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(beside.c_str());
-    SetLastError(error);
+  const DWORD attributes = GetFileAttributesW(to);
+  const DWORD error = GetLastError();
+  const bool missing = attributes == INVALID_FILE_ATTRIBUTES &&
+                       (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME);
+  if (attributes == INVALID_FILE_ATTRIBUTES && !missing) return FALSE;
+  if (!missing) {
+    // A directory is the system's to refuse; the other refusals are its copy's own.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return CopyFileW(from, to, FALSE);
+    if (attributes & kRefusedTarget) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+  Text folder;
+  if (const DWORD refused = FolderBeside(to, folder)) {
+    SetLastError(refused);
     return FALSE;
   }
-  return FALSE;
+  RemoveStaleTemporaries(folder, kTag);
+  return missing ? PlaceNew(from, to, folder) : ReplaceExisting(from, to, folder);
 }
