@@ -22,6 +22,8 @@ Text LongFormOf(const Text& full) {
 DWORD FullPath(LPCWSTR path, Text& full) {
   full.assign(MAX_PATH, 0);
   for (int attempt = 0; attempt < 3; ++attempt) {
+    // An empty path fails on some systems without an error of its own.
+    SetLastError(ERROR_SUCCESS);
     const DWORD units = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (units == 0) return GetLastError() ? GetLastError() : ERROR_INVALID_NAME;
     if (units < full.size()) {

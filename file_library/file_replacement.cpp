@@ -117,6 +117,8 @@ BOOL CopyThenReplace(LPCWSTR from, LPCWSTR to) {
   // A path that ends in its folder names no file that a failure could cost.
   const std::size_t length = std::char_traits<WCHAR>::length(to);
   if (length == 0 || to[length - 1] == KPW('\\')) return CopyFileW(from, to, FALSE);
+  // The system's copy opens the source first: a missing one is its first refusal.
+  if (GetFileAttributesW(from) == INVALID_FILE_ATTRIBUTES) return FALSE;
   const DWORD attributes = GetFileAttributesW(to);
   const DWORD error = GetLastError();
   const bool missing = attributes == INVALID_FILE_ATTRIBUTES &&

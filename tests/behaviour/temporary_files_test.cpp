@@ -30,7 +30,7 @@ namespace {
 constexpr char kFolderVariable[] = "KP_TEST_FOLDER";
 constexpr char kKeyVariable[] = "KP_TEST_KEY";
 
-constexpr int kPolls = 5000;   // of 2 ms each: a bound of 10 s and more, where ms are usual
+constexpr int kPolls = 10000;  // of 1 ms each: a bound of 10 s and more, where ms are usual
 constexpr DWORD kExitWait = 10000;
 
 // The child's environment is read once it has started; the paths are ASCII.
@@ -158,7 +158,7 @@ std::vector<std::string> NamesIn(const WideString& folder, const std::string& pr
 
 // Waits until a temporary with the prefix is in the folder.
 bool AppearsIn(const WideString& folder, const std::string& prefix) {
-  for (int poll = 0; poll < kPolls; ++poll, Sleep(2))
+  for (int poll = 0; poll < kPolls; ++poll, Sleep(1))
     if (!NamesIn(folder, prefix).empty()) return true;
   return false;
 }
@@ -174,16 +174,18 @@ long long SizeOf(const WideString& path) {
   return static_cast<long long>(high) << 32 | low;
 }
 
-constexpr int kMostCalls = 400;  // of a child that is never killed
-constexpr std::size_t kSourceSize = 2 << 20;
+// Of a child that is never killed. A copy's temporary is there for most of its time when
+// the source is large: the polls above find it, though they take turns with the copies.
+constexpr int kMostExports = 400, kMostCopies = 150;
+constexpr std::size_t kSourceSize = 16 << 20;
 
 void CopyUntilKilled(const WideString& folder) {
-  for (int n = 0; n < kMostCalls; ++n)
+  for (int n = 0; n < kMostCopies; ++n)
     KP_CopyFileW((folder + Widen("\\source.bin")).c_str(), (folder + Widen("\\target.bin")).c_str(), 0);
 }
 
 void ExportUntilKilled(HKEY key, const WideString& folder) {
-  for (int n = 0; n < kMostCalls; ++n)
+  for (int n = 0; n < kMostExports; ++n)
     KPREG_ExportKeyW(key, (folder + Widen("\\out-" + std::to_string(n) + ".hiv")).c_str(), nullptr);
 }
 
