@@ -96,8 +96,8 @@ void RemoveThroughHandle(const Text& folder, TextView name) {
   if (!IsEntry(file.get(), folder, name)) return;
   if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
     FILE_BASIC_INFO basic{};
-    basic.FileAttributes = (tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY) ? tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY
-                                                                            : FILE_ATTRIBUTE_NORMAL;
+    const DWORD rest = tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes = rest ? rest : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic)) return;
   }
   FILE_DISPOSITION_INFO disposition{};

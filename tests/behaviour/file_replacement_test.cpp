@@ -37,7 +37,11 @@ Bytes SecurityBytes(const WideString& path, SECURITY_INFORMATION parts) {
 // The owner, group and DACL in hex, to compare and show.
 std::string SecurityOf(const WideString& path) {
   std::string text;
-  for (unsigned char byte : SecurityBytes(path, kIdentity)) text += "0123456789abcdef"[byte >> 4], text += "0123456789abcdef"[byte & 15];
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned char byte : SecurityBytes(path, kIdentity)) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
   return text;
 }
 
@@ -83,7 +87,9 @@ Bytes UnusualDacl(const WideString& path) {
 class FileReplacement : public ::testing::Test {
  protected:
   WideString Path(const std::string& name) const { return root_ + Widen(name); }
-  void Write(const WideString& path, const std::string& contents) const { WriteThroughSystem(LongForm(path), contents); }
+  void Write(const WideString& path, const std::string& contents) const {
+    WriteThroughSystem(LongForm(path), contents);
+  }
   std::string Read(const WideString& path) const { return ReadThroughSystem(LongForm(path)); }
   // The names in the folder, sorted.
   std::vector<std::string> Entries() const {
@@ -191,7 +197,8 @@ TEST_F(FileReplacement, ATargetHeldOpenWithFullSharingIsReplaced) {
   const WideString target = Path("target.txt");
   Write(source, "new");
   Write(target, "old");
-  const HANDLE held = CreateFileW(LongForm(target).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE held =
+      CreateFileW(LongForm(target).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_NE(KP_CopyFileW(source.c_str(), target.c_str(), 0), 0) << GetLastError();
   CloseHandle(held);

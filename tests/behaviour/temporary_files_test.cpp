@@ -22,6 +22,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <w32layer/control.h>
 #endif
 
 namespace {
@@ -94,7 +95,8 @@ class Child {
     if (!Started()) return -1;
 #ifdef _WIN32
     DWORD code = 0;
-    const bool ended = WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &code);
+    const bool ended =
+        WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &code);
     Kill();
     return ended ? static_cast<int>(code) : -1;
 #else
@@ -165,8 +167,8 @@ bool AppearsIn(const WideString& folder, const std::string& prefix) {
 
 // The size of a file, or -1.
 long long SizeOf(const WideString& path) {
-  const HANDLE file = CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file = CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   DWORD high = 0;
   const DWORD low = GetFileSize(file, &high);
@@ -199,10 +201,20 @@ void ExportPastLeftovers(HKEY key, const WideString& folder) {
 #endif
   for (const auto& [process, thread_id] : {std::pair{DWORD{32}, DWORD{36}}, std::pair{GetCurrentProcessId(), thread}})
     for (int n = 0; n < 16; ++n)
-      WriteThroughSystem(LongForm(folder + Widen("\\~kpreg-" + std::to_string(process) + "-" + std::to_string(thread_id) +
-                                                 "-" + std::to_string(n) + ".tmp")),
+      WriteThroughSystem(LongForm(folder + Widen("\\~kpreg-" + std::to_string(process) + "-" +
+                                                 std::to_string(thread_id) + "-" + std::to_string(n) + ".tmp")),
                          "left");
   EXPECT_EQ(KPREG_ExportKeyW(key, (folder + Widen("\\after.hiv")).c_str(), nullptr), 0);
+}
+
+// On the layer, whose writes are too quick to be caught, the forked child stops just
+// before its first rename, its temporary whole beside the target, until it is killed.
+template <class Calls>
+void StoppedBeforeTheRename(Calls&& calls) {
+#ifndef _WIN32
+  const w32layer::CallHook stop("MoveFileExW", 1, [] { Sleep(2 * kExitWait); });
+#endif
+  calls();
 }
 
 HKEY OpenTestKey() {
@@ -271,7 +283,8 @@ TEST_F(TemporaryFiles, AKilledCopyLeavesOneTemporaryAtMostWhichTheNextCopyThereR
   const WideString source = folder + Widen("\\source.bin"), target = folder + Widen("\\target.bin");
   WriteThroughSystem(LongForm(source), std::string(kSourceSize, 'n'));
   WriteThroughSystem(LongForm(target), "old");
-  ASSERT_TRUE(KillWhileWriting("TemporaryFilesChild.CopiesUntilKilled", "~kp-", [&] { CopyUntilKilled(folder); }));
+  ASSERT_TRUE(KillWhileWriting("TemporaryFilesChild.CopiesUntilKilled", "~kp-",
+                               [&] { StoppedBeforeTheRename([&] { CopyUntilKilled(folder); }); }));
   const long long size = SizeOf(target);
   EXPECT_TRUE(size == 3 || size == static_cast<long long>(kSourceSize)) << size;
   EXPECT_EQ(ReadThroughSystem(LongForm(target))[0], size == 3 ? 'o' : 'n');
@@ -284,7 +297,7 @@ TEST_F(TemporaryFiles, AKilledExportLeavesOneTemporaryAtMostWhichTheNextExportTh
   // Enough values that a save takes a while.
   for (int n = 0; n < 300; ++n) key.SetText("", "value" + std::to_string(n), REG_SZ, std::string(100, 'v'));
   ASSERT_TRUE(KillWhileWriting("TemporaryFilesChild.ExportsUntilKilled", "~kpreg-",
-                               [&] { ExportUntilKilled(key.Key(), folder); }));
+                               [&] { StoppedBeforeTheRename([&] { ExportUntilKilled(key.Key(), folder); }); }));
   EXPECT_EQ(KPREG_ExportKeyW(key.Key(), (folder + Widen("\\final.hiv")).c_str(), nullptr), 0);
   EXPECT_TRUE(NamesIn(folder, "~").empty());
   EXPECT_EQ(NamesIn(folder, "final"), std::vector<std::string>{"final.hiv"});

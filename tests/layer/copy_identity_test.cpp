@@ -142,7 +142,9 @@ TEST_F(CopyIdentity, TheDaclDecidesEachClassesBits) {
     mode_t mode;
   };
   const Case cases[] = {
-      {"generic rights", {{allow, 0, GENERIC_ALL, me}, {allow, 0, GENERIC_READ, mine}, {allow, 0, GENERIC_EXECUTE, kEveryone}}, 0741},
+      {"generic rights",
+       {{allow, 0, GENERIC_ALL, me}, {allow, 0, GENERIC_READ, mine}, {allow, 0, GENERIC_EXECUTE, kEveryone}},
+       0741},
       {"a denial first", {{deny, 0, FILE_WRITE_DATA, me}, {allow, 0, FILE_ALL_ACCESS, me}}, 0500},
       {"a denial after the grant", {{allow, 0, FILE_ALL_ACCESS, me}, {deny, 0, FILE_WRITE_DATA, me}}, 0700},
       {"passed on only", {{allow, INHERIT_ONLY_ACE | OBJECT_INHERIT_ACE, FILE_ALL_ACCESS, kEveryone}}, 0000},
@@ -190,7 +192,8 @@ TEST_F(CopyIdentity, RefusalsOfTheSecurityCalls) {
     DWORD error;
   };
   const Case cases[] = {
-      {"a SACL", [&] { return GetFileSecurityW(u"C:\\file.txt", SACL_SECURITY_INFORMATION, small, sizeof small, &needed); },
+      {"a SACL",
+       [&] { return GetFileSecurityW(u"C:\\file.txt", SACL_SECURITY_INFORMATION, small, sizeof small, &needed); },
        ERROR_PRIVILEGE_NOT_HELD},
       {"a missing file", [&] { return GetFileSecurityW(u"C:\\missing.txt", kIdentity, small, sizeof small, &needed); },
        ERROR_FILE_NOT_FOUND},

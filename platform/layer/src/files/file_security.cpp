@@ -92,7 +92,8 @@ BOOL WINAPI GetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION requestedInf
   if (auto fault = Enter("GetFileSecurityW", fileName, Hex{requestedInformation}, securityDescriptor, length,
                          lengthNeeded))
     return FailWith(*fault);
-  if (DWORD error = Guarded([&] { return Get(fileName, requestedInformation, securityDescriptor, length, lengthNeeded); }))
+  if (DWORD error =
+          Guarded([&] { return Get(fileName, requestedInformation, securityDescriptor, length, lengthNeeded); }))
     return FailWith(error);
   return TRUE;
 }

@@ -135,7 +135,8 @@ DWORD ReadDacl(const BYTE* acl, const Sid (&classes)[3], mode_t& mode) {
     const BYTE type = acl[at], flags = acl[at + 1];
     const std::size_t ace_size = U16At(acl + at + 2);
     if (ace_size < kAceHeader || at + ace_size > size) return ERROR_INVALID_ACL;
-    const bool counts = (type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE) && !(flags & INHERIT_ONLY_ACE);
+    const bool counts =
+        (type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE) && !(flags & INHERIT_ONLY_ACE);
     if (counts) {
       if (ace_size < kAceHeader + 4) return ERROR_INVALID_ACL;
       const DWORD rights = MapGeneric(U32At(acl + at + kAceHeader));
