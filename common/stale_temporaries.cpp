@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "name_beside.h"
+#include "plain_entry.h"
 #include "unique_handle.h"
 
 namespace {
@@ -61,28 +62,6 @@ bool Recent(const Text& path, unsigned long long now) {
   return latest + kStaleAfterSeconds * kTicksPerSecond > now;
 }
 
-// The part of a long-form folder below its volume, as a handle's FileNameInfo gives it:
-// "\dir\" of "\\?\C:\dir\", "\server\share\dir\" of "\\?\UNC\server\share\dir\".
-Text BelowVolume(const Text& folder) {
-  const LongFormRoot root = ParseLongForm(folder);
-  if (root.kind == LongFormKind::Drive) return folder.substr(root.length);
-  if (root.kind == LongFormKind::Share) return folder.substr(kLongFormPrefix.size() + kNetworkInLongForm.size());
-  return {};
-}
-
-// Whether the handle refers to the entry `name` in the folder, not to what a link there
-// leads to: a system that follows the link gives the target's name.
-bool IsEntry(HANDLE file, const Text& folder, TextView name) {
-  const Text below = BelowVolume(folder);
-  if (below.empty()) return false;
-  std::vector<unsigned char> room(sizeof(FILE_NAME_INFO) + (below.size() + name.size() + 1) * sizeof(WCHAR));
-  auto* info = reinterpret_cast<FILE_NAME_INFO*>(room.data());
-  if (!GetFileInformationByHandleEx(file, FileNameInfo, info, static_cast<DWORD>(room.size()))) return false;
-  const TextView given(info->FileName, info->FileNameLength / sizeof(WCHAR));
-  if (given.size() != below.size() + name.size()) return false;
-  return given.substr(below.size()) == name && SameIgnoringCase(given.substr(0, below.size()), below);
-}
-
 // Removes the file if it is a plain file of ours under that name, and clears a read-only
 // attribute it took from its source first.
 void RemoveThroughHandle(const Text& folder, TextView name) {
@@ -90,13 +69,12 @@ void RemoveThroughHandle(const Text& folder, TextView name) {
   File file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag)) return;
-  if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
-  if (!IsEntry(file.get(), folder, name)) return;
-  if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-    FILE_BASIC_INFO basic{};
-    const DWORD rest = tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+  if (!IsPlainFileEntry(file.get(), folder, name, NameCase::Exact)) return;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) return;
+  if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+    const DWORD rest = basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    basic = FILE_BASIC_INFO{};
     basic.FileAttributes = rest ? rest : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic)) return;
   }

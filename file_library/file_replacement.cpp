@@ -12,15 +12,18 @@
 // Where the system refuses a step that keeps the target's identity (an owner that the
 // caller may not give, a rename over a file another process holds open, which Wine and
 // NTFS without POSIX semantics refuse with 5), the finished copy is written into the
-// target as CopyFileW writes it: only then can a failure part-way cut the target short,
-// as it would cut it short without us.
+// target as the system's copy writes into it: only then can a failure part-way cut the
+// target short, as it would without us. That write goes through a handle that opened the
+// target's name as itself, never through a link put there meanwhile.
 #include "file_replacement.h"
 
 #include <string>
 #include <vector>
 
 #include "name_beside.h"
+#include "plain_entry.h"
 #include "stale_temporaries.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -34,6 +37,13 @@ constexpr int kAttempts = 16;
 constexpr DWORD kRefusedTarget = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
 constexpr SECURITY_INFORMATION kIdentity =
     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+struct FileTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle handle) { CloseHandle(handle); }
+};
+using File = UniqueHandle<FileTraits>;
 
 // Our copy beside the target, removed when it goes out of scope unless it was placed:
 // also a part of it that a failed copy left (Wine's copy leaves what it wrote). A copy
@@ -91,6 +101,38 @@ bool GiveIdentity(LPCWSTR target, LPCWSTR copy) {
   return GetFileAttributesW(copy) == attributes || SetFileAttributesW(copy, attributes);
 }
 
+// Writes the finished copy into the target itself, through a handle that opened the
+// target's name as itself: a link or anything else put in its place is refused (5). The
+// data, then the copy's size, attributes and write time, as the system's copy leaves a
+// file it wrote into. The target's own sharing decides as for the system's copy (32).
+BOOL WriteIntoTarget(LPCWSTR copy, LPCWSTR to, const Text& folder) {
+  File in(CreateFileW(copy, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in) return FALSE;
+  File out(CreateFileW(to, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!out) return FALSE;
+  if (!IsPlainFileEntry(out.get(), folder, TextView(to).substr(folder.size()), NameCase::Ignored)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  FILE_BASIC_INFO copied{};
+  if (!GetFileInformationByHandleEx(in.get(), FileBasicInfo, &copied, sizeof copied)) return FALSE;
+  std::vector<char> buffer(1 << 16);
+  FILE_END_OF_FILE_INFO end{};
+  for (;;) {
+    DWORD got = 0, put = 0;
+    if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return FALSE;
+    if (got == 0) break;
+    if (!WriteFile(out.get(), buffer.data(), got, &put, nullptr)) return FALSE;
+    end.EndOfFile.QuadPart += got;
+  }
+  if (!SetFileInformationByHandle(out.get(), FileEndOfFileInfo, &end, sizeof end)) return FALSE;
+  FILE_BASIC_INFO basic{};
+  basic.LastWriteTime = copied.LastWriteTime;
+  basic.FileAttributes = copied.FileAttributes;
+  return SetFileInformationByHandle(out.get(), FileBasicInfo, &basic, sizeof basic);
+}
+
 BOOL ReplaceExisting(LPCWSTR from, LPCWSTR to, const Text& folder) {
   CopyBeside copy;
   if (!copy.Make(from, folder)) return FALSE;
@@ -99,9 +141,10 @@ BOOL ReplaceExisting(LPCWSTR from, LPCWSTR to, const Text& folder) {
     return TRUE;
   }
   // The complete copy goes into the target itself, which keeps everything it is.
-  return CopyFileW(copy.Name(), to, FALSE);
+  return WriteIntoTarget(copy.Name(), to, folder);
 }
 
+// Puts the copy in place of nothing, or of a link.
 BOOL PlaceNew(LPCWSTR from, LPCWSTR to, const Text& folder) {
   CopyBeside copy;
   if (!copy.Make(from, folder)) return FALSE;
@@ -138,5 +181,7 @@ BOOL CopyThenReplace(LPCWSTR from, LPCWSTR to) {
     return FALSE;
   }
   RemoveStaleTemporaries(folder, kTag);
-  return missing ? PlaceNew(from, to, folder) : ReplaceExisting(from, to, folder);
+  // A link is replaced as it is, never written through: it has no identity to keep.
+  if (missing || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return PlaceNew(from, to, folder);
+  return ReplaceExisting(from, to, folder);
 }

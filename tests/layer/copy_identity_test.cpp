@@ -215,15 +215,17 @@ TEST_F(CopyIdentity, RefusalsOfTheSecurityCalls) {
 
 // Where the target's security cannot be given to the copy, or the rename over the target
 // is refused, the finished copy is written into the target itself: the same host file,
-// the new data, nothing beside it.
+// the new data cut to its size, the copy's attributes, nothing beside it. A link that
+// took the target's place meanwhile is refused, and what it leads to stays as it was.
 TEST_F(CopyIdentity, ACopyThatCannotKeepTheIdentityByRenameWritesIntoTheTarget) {
   WriteHostFile(Host("source.txt"), "new");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\source.txt", FILE_ATTRIBUTE_HIDDEN));
   for (const char* step : {"SetFileSecurityW", "MoveFileExW"}) {
     SCOPED_TRACE(step);
-    WriteHostFile(Host("file.txt"), "old");
+    WriteHostFile(Host("file.txt"), "old and longer");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\file.txt", FILE_ATTRIBUTE_NORMAL));
     struct stat before {};
     ASSERT_EQ(stat(Host("file.txt").c_str(), &before), 0);
-    w32layer::TraceRecorder trace;
     {
       w32layer::FaultInjection refused(step, 1, step[0] == 'S' ? ERROR_INVALID_OWNER : ERROR_ACCESS_DENIED);
       EXPECT_NE(KP_CopyFileW(u"C:\\source.txt", u"C:\\file.txt", 0), 0) << GetLastError();
@@ -232,9 +234,19 @@ TEST_F(CopyIdentity, ACopyThatCannotKeepTheIdentityByRenameWritesIntoTheTarget) 
     ASSERT_EQ(stat(Host("file.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(ReadHostFile(Host("file.txt")), "new");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\file.txt"), GetFileAttributesW(u"C:\\source.txt"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"file.txt", "source.txt"}));
-    const auto copies = trace.CallsOf("CopyFileW");
-    ASSERT_EQ(copies.size(), 2u);
-    EXPECT_NE(copies[1].find(", \"\\\\?\\C:\\file.txt\", 0)"), std::string::npos) << copies[1];
   }
+  // The target becomes a link to another file just before the write.
+  WriteHostFile(Host("elsewhere.txt"), "elsewhere");
+  w32layer::FaultInjection refused("MoveFileExW", 1, ERROR_ACCESS_DENIED);
+  w32layer::CallHook swap("CreateFileW", 2, [&] {
+    fs::remove(Host("file.txt"));
+    fs::create_symlink("elsewhere.txt", Host("file.txt"));
+  });
+  SetLastError(0);
+  EXPECT_EQ(KP_CopyFileW(u"C:\\source.txt", u"C:\\file.txt", 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadHostFile(Host("elsewhere.txt")), "elsewhere");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"elsewhere.txt", "file.txt", "source.txt"}));
 }
