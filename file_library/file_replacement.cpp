@@ -4,10 +4,10 @@
 // one's security (owner, group, DACL) is given to the copy first: that is what the
 // system's copy over a file keeps, since it writes into the file itself.
 //
-// ReplaceFileW is not used: it keeps the replaced file's attributes, where a copy takes
-// the source's; it keeps no owner; after some failures it leaves the replaced file
-// under neither name; and Wine's limits its paths to MAX_PATH. Moving the security
-// by GetFileSecurityW/SetFileSecurityW before the rename is what both systems have.
+// ReplaceFileW is not used: it gives the result the replaced file's attributes, where a
+// copy has the source's; it keeps the DACL but not the owner; and after some failures
+// (1176) the replaced file is under neither name. GetFileSecurityW and SetFileSecurityW
+// before a rename keep all three, on Windows, Wine and our layer alike.
 //
 // Where the system refuses a step that keeps the target's identity (an owner that the
 // caller may not give, a rename over a file another process holds open, which Wine and
