@@ -2,6 +2,7 @@
 // a path (their folder), other processes (whether a leftover's maker still runs), the
 // system time (how old a leftover is) and random bytes (their names).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <w32layer/control.h>
@@ -81,15 +82,16 @@ TEST_F(CopyTemporaries, AProcessRunsUntilItEndsAndThenItsIdIsFree) {
 
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child == 0) _exit(3);
+  // Killed: no exit handler, not even valgrind's, changes what it ends with.
+  if (child == 0) raise(SIGKILL);
   ASSERT_GT(child, 0);
-  // Ended, not yet collected: it still opens, and tells its exit code.
+  // Ended, not yet collected: it still opens, and tells its end (a signal: 128 + its number).
   siginfo_t ended{};
   ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT), 0);
   const HANDLE held = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child));
   ASSERT_NE(held, nullptr);
   EXPECT_TRUE(GetExitCodeProcess(held, &code));
-  EXPECT_EQ(code, 3u);
+  EXPECT_EQ(code, 128u + SIGKILL);
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   EXPECT_TRUE(GetExitCodeProcess(held, &code));
   EXPECT_EQ(code, 0u);  // gone: its code is no longer known
