@@ -237,10 +237,11 @@ TEST_F(CopyIdentity, ACopyThatCannotKeepTheIdentityByRenameWritesIntoTheTarget) 
     EXPECT_EQ(GetFileAttributesW(u"C:\\file.txt"), GetFileAttributesW(u"C:\\source.txt"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"file.txt", "source.txt"}));
   }
-  // The target becomes a link to another file just before the write.
+  // The target becomes a link to another file after the copy, before the write.
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\file.txt", FILE_ATTRIBUTE_NORMAL));
   WriteHostFile(Host("elsewhere.txt"), "elsewhere");
   w32layer::FaultInjection refused("MoveFileExW", 1, ERROR_ACCESS_DENIED);
-  w32layer::CallHook swap("CreateFileW", 2, [&] {
+  w32layer::CallHook swap("MoveFileExW", 1, [&] {
     fs::remove(Host("file.txt"));
     fs::create_symlink("elsewhere.txt", Host("file.txt"));
   });
