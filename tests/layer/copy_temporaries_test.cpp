@@ -21,11 +21,12 @@ class CopyTemporaries : public LayerTest {
   w32layer::TemporaryDrive drive_{'C'};
 };
 
-std::u16string FullPath(const char16_t* path, const char16_t** file_part = nullptr) {
+// The full path, or "(error N)"; `part` gets the name *filePart points at, "(none)" for null.
+std::u16string FullPath(const char16_t* path, std::u16string* part = nullptr) {
   char16_t buffer[1024];
-  LPWSTR part = nullptr;
-  const DWORD units = GetFullPathNameW(path, 1024, buffer, &part);
-  if (file_part) *file_part = part;
+  LPWSTR file_part = nullptr;
+  const DWORD units = GetFullPathNameW(path, 1024, buffer, &file_part);
+  if (part) *part = file_part ? std::u16string(file_part) : u"(none)";
   return units && units < 1024 ? std::u16string(buffer, units) : Widen("(error " + std::to_string(GetLastError()) + ")");
 }
 
@@ -55,13 +56,9 @@ TEST_F(CopyTemporaries, FullPathNamesAsTheOrdinaryRulesReadThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.path));
-    const char16_t* part = nullptr;
+    std::u16string part;
     EXPECT_EQ(FullPath(c.path, &part), c.full);
-    if (c.part) {
-      EXPECT_EQ(part ? std::u16string(part) : u"(none)", c.part);
-    } else {
-      EXPECT_EQ(part, nullptr);
-    }
+    EXPECT_EQ(part, c.part ? std::u16string(c.part) : u"(none)");
   }
   // Too small a buffer: the units needed with the terminator, nothing written.
   char16_t small[4] = {u'k', u'k', u'k', u'k'};
