@@ -1,13 +1,28 @@
-// Names for files of our own beside a caller's file, shared by both libraries: a copy
-// or a save is written under such a name first and only then given the caller's name.
+// Names of the libraries' own for files beside a caller's file: a copy or a save is
+// written under such a name first and only then given the caller's name. A name is
+//   ~<tag>-<process id>-<16 lower-case hex digits>.tmp
+// The process id tells a later call whether the process that made it still runs; the 64
+// unpredictable bits keep apart what an id and a count could not: processes that share
+// an id (under Wine every fresh server's first process has the same one), earlier runs,
+// other threads.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <win32.h>
 
-// "<folder of path>~<tag>-<process>-<thread>-<n>.tmp", n counting up in the process, so
-// that no other process or thread of ours picks the same name. The folder is the path up
-// to its last backslash (or slash, where the path is not in the "\\?\" form), or its
-// drive ("C:"); nothing for a bare name.
-std::basic_string<WCHAR> NameBeside(LPCWSTR path, LPCWSTR tag);
+#include "path_text.h"
+
+// The folder that holds `path`, in the long form, with its backslash at the end: where a
+// name beside the file goes, so that no limit of ordinary paths applies to that name. An
+// ordinary path is first read as the system reads it (GetFullPathNameW: relative forms,
+// '/', "." and ".."); a long-form path is cut as it is. 0, or the system's error.
+DWORD FolderBeside(LPCWSTR path, std::basic_string<WCHAR>& folder);
+
+// A fresh name of ours with `tag` in `folder` (as FolderBeside gives it).
+std::basic_string<WCHAR> NameBeside(const std::basic_string<WCHAR>& folder, TextView tag);
+
+// The process id in `name` when it is exactly a name that NameBeside makes with `tag`;
+// nothing for any other name.
+std::optional<DWORD> CreatorOf(TextView name, TextView tag);

@@ -22,14 +22,26 @@
  * is. The results are the system's own (nonzero for success). KP_CopyFile with a nonzero
  * fail_if_exists refuses an existing target; with 0 it copies to a new name beside the
  * target and renames that into place when complete, so a failed copy leaves the old
- * target as it was and nothing beside it. KP_DeleteFile opens the file relative to its
+ * target as it was and nothing beside it. The target keeps what the system's copy over
+ * it keeps: its owner, group and DACL go to the copy before the rename; the data and
+ * attributes are the source's. A hidden, system or read-only target is refused (5).
+ * Where the system refuses that rename (a target another process holds open, which Wine
+ * and NTFS refuse to rename over) or the security cannot be given to the copy, the
+ * finished copy is written into the target as the system's copy writes it.
+ * The copy beside the target is named "~kp-<process id>-<16 hex digits of random
+ * bits>.tmp", in the extended-length form; a copy crashed or killed part-way leaves that
+ * one at most. Each copy first removes, in its target's folder, the files named exactly
+ * so whose process no longer runs or that nothing has made, written or changed for five
+ * minutes, each through a handle of its own that shares nothing: a link, a directory or a
+ * file in use by such a name stays. KP_DeleteFile opens the file relative to its
  * parent by its exact name and removes it through that handle: a link goes as a link,
  * never its target, or (where the system cannot open a link as itself) not at all. A
  * read-only file is not deleted; a file that others hold open goes as the system's own
  * deletion lets it go.
  * Last error: the system's (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS for a refused copy,
- * ...); 87 for a NULL or empty narrow path; KP_DeleteFile: 5 for a directory, 50 for a
- * link it cannot open as itself.
+ * ...); 87 for a NULL or empty narrow path; KP_CopyFile: 5 for a hidden, system or
+ * read-only target; KP_DeleteFile: 5 for a directory, 50 for a link it cannot open as
+ * itself.
  * KP_FileExist answers 0 when the system reports the file or a directory on its way
  * missing or calls the name invalid, and for a null path; otherwise 1 (also for a
  * directory, and for access denied). Its path goes to the system unchanged; the narrow

@@ -165,11 +165,18 @@
  * the privilege is enabled for the whole process; exports running at the same time in
  * one process share it, and the last one to end puts it back as the first found it. The
  * export is all or nothing: the hive is written under a name of its own in the file's
- * folder (~kpreg-<process>-<thread>-<n>.tmp) and then given the caller's name in one step
- * that never replaces a file (MoveFileExW without MOVEFILE_REPLACE_EXISTING). An export
- * that fails removes its own file and leaves nothing under the caller's name, so the next
- * export to it can succeed; of exports racing for one name exactly one gets it, the others
- * ERROR_ALREADY_EXISTS. An existing file of that name is the caller's and never touched.
+ * folder, in the extended-length form so that no limit of ordinary paths applies to it
+ * (~kpreg-<process id>-<16 hex digits of random bits>.tmp), and then given the caller's
+ * name in one step that never replaces a file (MoveFileExW without
+ * MOVEFILE_REPLACE_EXISTING). An export that fails removes its own file and leaves nothing
+ * under the caller's name, so the next export to it can succeed; of exports racing for one
+ * name exactly one gets it, the others ERROR_ALREADY_EXISTS (names compared as the file
+ * system compares them). An existing file of that name is the caller's and never touched.
+ * An export crashed or killed part-way leaves its file at most; every export first
+ * removes, in its folder, the files named exactly as its own whose process no longer runs
+ * or that nothing has made, written or changed for five minutes, each through a handle of
+ * its own that shares nothing (a link, a directory or a file in use by such a name stays).
+ * Leftovers never make an export fail.
  * Results: 0 when saved; ERROR_ALREADY_EXISTS for a name that is taken, with the file
  * left as it was; what the save or the rename returned when it failed; the error of putting the privilege back when that failed, which leaves the
  * privilege enabled (a file already written stays); 1300

@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <ntsecapi.h>  // RtlGenRandom
 #else
 #include <w32layer/win32.h>
 #endif

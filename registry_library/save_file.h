@@ -1,5 +1,6 @@
 // The file an export saves into before the file gets the caller's name: a name of its
-// own in the same folder, removed again unless the file was moved to the caller's name.
+// own in the same folder, in the long form, removed again unless the file was moved to
+// the caller's name.
 #pragma once
 
 #include <win32.h>
@@ -11,7 +12,8 @@ namespace KPWinRegistry {
 
 class SaveFile {
  public:
-  // A name beside `file` that nothing holds yet: 0, or the error that tells why none was
+  // A name beside `file` that nothing holds yet, after stale temporaries of ours in that
+  // folder were removed (stale_temporaries.h): 0, or the error that tells why none was
   // found (the folder is missing, ERROR_ALREADY_EXISTS when every name tried is taken).
   static LONG Beside(LPCWSTR file, std::optional<SaveFile>& found);
   SaveFile(SaveFile&& other) noexcept : name_(std::move(other.name_)), owned_(other.owned_) { other.owned_ = false; }

@@ -9,7 +9,7 @@ import re
 from dataclasses import dataclass, field
 
 HANDLE = re.compile(r"handle:[0-9a-f]+")
-TEMPORARY = re.compile(r"~kp(reg)?-[0-9]+-[0-9]+-[0-9]+\.tmp")
+TEMPORARY = re.compile(r"~kp(reg)?-[0-9]+-[0-9a-f]{16}\.tmp")
 # Exports that change neither the drive nor the registry nor the sequence's handles.
 QUERIES = re.compile(r"(KP_(FileExist|DirExist|IsDirEmpty|GetFile|Remove|EnumerateKnownFolders)"
                      r"|KPREG_(Load|Connect))\w* ")
@@ -33,7 +33,7 @@ class Sequence:
 def normalise(text, scratch_paths):
     """Handle values become "handle" (each system has its own), the scratch directories
     "<scratch>", and the names of a copy's temporary file beside its target (process and
-    thread numbers in them) "~kp<temporary>.tmp"."""
+    random digits in them) "~kp<temporary>.tmp"."""
     for path in scratch_paths:
         text = text.replace(path, "<scratch>")
     return TEMPORARY.sub("~kp<temporary>.tmp", HANDLE.sub("handle", text))

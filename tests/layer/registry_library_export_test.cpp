@@ -1,15 +1,20 @@
 // The registry library's key export as the layer sees it: the token calls, the backup
 // privilege switched only when needed, every failing step's code, and the hive written.
 #include <KPRegistry64.h>
+#include <unistd.h>
+#include <w32layer/control_clock.h>
 #include <w32layer/control_files.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "layer/failure_sweep.h"
 #include "layer/registry_library_fixture.h"
@@ -62,15 +67,19 @@ TEST_F(RegistryLibraryExport, EnablesTheHeldPrivilegeOnlyForTheSave) {
   EXPECT_EQ(SystemCalls(trace), (std::vector<std::string>{
                                     "GetCurrentProcess", "OpenProcessToken", "LookupPrivilegeValueW",
                                     "GetTokenInformation", "GetTokenInformation", "AdjustTokenPrivileges",
-                                    // the name is free; a name of the export's own beside it
-                                    "GetFileAttributesW", "GetCurrentProcessId", "GetCurrentThreadId",
-                                    "GetFileAttributesW", "RegSaveKeyExW", "MoveFileExW",
+                                    // the name is free; its folder, stale temporaries of
+                                    // ours there (none); a name of the export's own beside it
+                                    "GetFileAttributesW", "GetFullPathNameW", "FindFirstFileExW",
+                                    "GetCurrentProcessId", "SystemFunction036", "GetFileAttributesW",
+                                    "RegSaveKeyExW", "MoveFileExW",
                                     // the restore: the state the enabling reported, put back
                                     "AdjustTokenPrivileges", "CloseHandle"}));
   EXPECT_EQ(trace.CallsOf("OpenProcessToken")[0], "OpenProcessToken(-1, 0x28)");
   EXPECT_EQ(trace.CallsOf("GetFileAttributesW")[0], "GetFileAttributesW(\"C:\\out.hiv\")");
   const std::string work = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);
-  EXPECT_EQ(work.rfind("\"C:\\~kpreg-", 0), 0u) << work;
+  // In the long form: no limit of ordinary paths applies to it.
+  EXPECT_EQ(work.rfind("\"\\\\?\\C:\\~kpreg-" + std::to_string(getpid()) + "-", 0), 0u) << work;
+  EXPECT_EQ(trace.CallsOf("FindFirstFileExW")[0].rfind("FindFirstFileExW(\"\\\\?\\C:\\~kpreg-*.tmp\", 1, ", 0), 0u);
   EXPECT_EQ(trace.CallsOf("RegSaveKeyExW")[0], "RegSaveKeyExW(" + KeyText() + ", " + work + ", NULL, 2)");
   EXPECT_EQ(trace.CallsOf("MoveFileExW")[0], "MoveFileExW(" + work + ", \"C:\\out.hiv\", 0x0)");
   EXPECT_EQ(DriveEntries(), std::vector<std::string>{"out.hiv"});
@@ -167,26 +176,67 @@ TEST_F(RegistryLibraryExport, AFailedSaveLeavesNoFileAndTheNameFree) {
   EXPECT_EQ(HostFile().substr(0, 4), "regf");
 }
 
-// A file under the name the export would take for its own is somebody's (a leftover of an
-// earlier process with the same numbers): it is passed over and left as it was.
+// A file under the name the export picked for its own is somebody's, also when it
+// appeared just before the look: it is passed over and left as it was.
 TEST_F(RegistryLibraryExport, AFileUnderTheExportsOwnNameIsLeftAlone) {
-  std::string first;
-  {
-    TraceRecorder trace;
-    ASSERT_EQ(KPREG_ExportKeyW(Key(), u"C:\\first.hiv", nullptr), 0);
-    first = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);  // "C:\~kpreg-P-T-N.tmp"
-  }
-  const std::size_t number_at = first.rfind('-') + 1;
-  const unsigned next = std::stoul(first.substr(number_at)) + 1;
-  const std::string taken = first.substr(4, number_at - 4) + std::to_string(next) + ".tmp";
-  std::ofstream(drive_.HostPath(taken)) << "somebody's";
   TraceRecorder trace;
+  std::string taken;
+  // The second look is at the name picked; the file appears just before it.
+  w32layer::CallHook appear("GetFileAttributesW", 2, [&] {
+    const std::string work = ArgumentOf(trace.CallsOf("GetFileAttributesW").back(), 0);  // "\\?\C:\~kpreg-P-R.tmp"
+    taken = work.substr(work.rfind('\\') + 1, work.size() - work.rfind('\\') - 2);
+    std::ofstream(drive_.HostPath(taken)) << "somebody's";
+  });
   EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0);
+  ASSERT_EQ(taken.rfind("~kpreg-", 0), 0u) << taken;
   const std::string used = ArgumentOf(trace.CallsOf("RegSaveKeyExW")[0], 1);
   EXPECT_EQ(used.find(taken), std::string::npos) << used;
   std::ifstream left(drive_.HostPath(taken));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "somebody's");
-  EXPECT_EQ(DriveEntries(), (std::vector<std::string>{"first.hiv", "out.hiv", taken}));
+  EXPECT_EQ(DriveEntries(), (std::vector<std::string>{"out.hiv", taken}));
+}
+
+// A temporary of ours that outlived its export goes with the next export into its folder:
+// at once when its process no longer runs, after five minutes when the process runs (an
+// id that a later process took). A recent one of a running process may still be in use.
+TEST_F(RegistryLibraryExport, StaleTemporariesOfOursGoWithTheNextExport) {
+  const std::string mine = "~kpreg-" + std::to_string(getpid()) + "-0123456789abcdef.tmp";
+  const std::string gone = "~kpreg-4294967291-fedcba9876543210.tmp";  // an id no process has
+  std::ofstream(drive_.HostPath(mine)) << "in use";
+  std::ofstream(drive_.HostPath(gone)) << "left";
+  std::filesystem::permissions(drive_.HostPath(gone), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);  // read-only, as a copy of one
+  ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), kFile, nullptr), 0); });
+  EXPECT_EQ(DriveEntries(), (std::vector<std::string>{"out.hiv", mine}));
+  {
+    w32layer::SystemClockAhead later(std::chrono::minutes(5) + std::chrono::seconds(1));
+    ExpectNothingLeft([&] { EXPECT_EQ(KPREG_ExportKeyW(Key(), u"C:\\next.hiv", nullptr), 0); });
+  }
+  EXPECT_EQ(DriveEntries(), (std::vector<std::string>{"next.hiv", "out.hiv"}));
+}
+
+// Two exports to names that differ only in case: one file, one winner, as the system's
+// names compare without case (the layer's rename compares host bytes only by itself).
+TEST_F(RegistryLibraryExport, OfExportsToOneNameInTwoCasesExactlyOneSucceeds) {
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::u16string lower = u"C:\\multi" + std::u16string(1, u'a' + round) + u".hiv";
+    std::u16string upper = lower;
+    for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+    std::atomic<int> waiting{2};
+    LONG results[2] = {-1, -1};
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+      threads[t] = std::thread([&, t] {
+        for (--waiting; waiting.load() > 0;) std::this_thread::yield();  // both start together
+        results[t] = KPREG_ExportKeyW(Key(), (t ? upper : lower).c_str(), nullptr);
+      });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(std::begin(results), std::end(results), 0), 1);
+    EXPECT_EQ(std::count(std::begin(results), std::end(results), ERROR_ALREADY_EXISTS), 1);
+  }
+  EXPECT_EQ(DriveEntries().size(), static_cast<std::size_t>(kRounds));
 }
 
 TEST_F(RegistryLibraryExport, AFailedRestoreIsReported) {

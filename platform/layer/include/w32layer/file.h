@@ -73,8 +73,12 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName);
    read-only file or a directory as the target fails with 5. A move to another volume
    fails with 17 (ERROR_NOT_SAME_DEVICE), with or without MOVEFILE_COPY_ALLOWED: the layer
    does not copy. A link is moved itself. A new name that differs only in case renames the
-   entry. MOVEFILE_WRITE_THROUGH is taken; MOVEFILE_DELAY_UNTIL_REBOOT, CREATE_HARDLINK
-   and FAIL_IF_NOT_TRACKABLE are not modelled (50); unknown flags and a null new name: 87. */
+   entry; any other name that differs only in case from an entry there is that entry,
+   also one that another move takes at the same moment (moves into one directory take
+   turns from their look for the name to its taking, across processes; other calls that
+   make names do not wait for them). MOVEFILE_WRITE_THROUGH is taken;
+   MOVEFILE_DELAY_UNTIL_REBOOT, CREATE_HARDLINK and FAIL_IF_NOT_TRACKABLE are not
+   modelled (50); unknown flags and a null new name: 87. */
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
@@ -117,6 +121,15 @@ HANDLE WINAPI FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevelId,
                                FINDEX_SEARCH_OPS searchOp, LPVOID searchFilter, DWORD additionalFlags);
 
 DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+
+/* The absolute form of a path by the ordinary rules: a relative form completed from the
+   current directory, '/' read as '\', "." and ".." applied, the last name's trailing
+   periods and spaces dropped; a "\\?\" or "\\.\" path as it is. No limit of MAX_PATH
+   applies. The units written without the terminator, or, when the buffer is too small,
+   the units needed with it (nothing written). *filePart, when asked, points at the last
+   name in the buffer, NULL for a path that ends in a separator. 0 on failure: an empty
+   path, or a name the file calls refuse (123). */
+DWORD WINAPI GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName);
 
 #ifdef __cplusplus

@@ -159,6 +159,10 @@ typedef struct _FILE_DISPOSITION_INFO {
   BOOLEAN DeleteFile;
 } FILE_DISPOSITION_INFO, *PFILE_DISPOSITION_INFO;
 
+typedef struct _FILE_END_OF_FILE_INFO {
+  LARGE_INTEGER EndOfFile;
+} FILE_END_OF_FILE_INFO, *PFILE_END_OF_FILE_INFO;
+
 /* FileNameLength counts bytes; the name has no terminator. */
 typedef struct _FILE_NAME_INFO {
   DWORD FileNameLength;
@@ -267,6 +271,9 @@ typedef struct _FILE_DISPOSITION_INFO_EX {
    FORCE_IMAGE_SECTION_CHECK is taken, ON_CLOSE not modelled (50), other bits 87.
    A read-only file or directory fails with 5, a directory that is not empty with 145, a
    drive or share root with 5. A link opened as itself is removed as a link.
+   FileEndOfFileInfo: the file's new size, cut or filled with zeros; needs the right to
+   write data (5), a file of data (a directory or a link opened as itself: 87), a size of
+   0 or more (87).
    Other classes: 87. */
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS fileInformationClass,
                                        LPVOID fileInformation, DWORD bufferSize);

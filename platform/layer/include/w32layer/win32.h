@@ -12,5 +12,9 @@
 #include "window.h"
 #include "registry.h"
 #include "token.h"
+#include "process.h"
+#include "clock.h"
+#include "random.h"
+#include "security.h"
 
 #endif

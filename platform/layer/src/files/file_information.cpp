@@ -114,6 +114,12 @@ DWORD ChangeBasic(const OpenFile& file, const FILE_BASIC_INFO& record) {
   return futimens(file.fd.Get(), times) == 0 ? 0 : ErrorFromErrno(errno);
 }
 
+DWORD ChangeEndOfFile(OpenFile& file, const FILE_END_OF_FILE_INFO& record) {
+  if (!(file.rights & (FILE_WRITE_DATA | FILE_APPEND_DATA))) return ERROR_ACCESS_DENIED;
+  if (!file.data || file.directory || file.link || record.EndOfFile.QuadPart < 0) return ERROR_INVALID_PARAMETER;
+  return ftruncate(file.fd.Get(), record.EndOfFile.QuadPart) == 0 ? 0 : ErrorFromErrno(errno);
+}
+
 DWORD Change(OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID in, DWORD bytes) {
   switch (kind) {
     case FileBasicInfo:
@@ -122,6 +128,9 @@ DWORD Change(OpenFile& file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID in, DWORD by
     case FileDispositionInfo:
     case FileDispositionInfoEx:
       return ChangeDisposition(file, kind, in, bytes);
+    case FileEndOfFileInfo:
+      if (!in || bytes < sizeof(FILE_END_OF_FILE_INFO)) return ERROR_BAD_LENGTH;
+      return ChangeEndOfFile(file, *static_cast<const FILE_END_OF_FILE_INFO*>(in));
     default:
       return ERROR_INVALID_PARAMETER;
   }

@@ -1,6 +1,7 @@
 // MoveFileExW: renaming a file or directory within its volume, in one step.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,38 @@ bool SameObject(const struct stat& a, const struct stat& b) {
 // The status of the entry itself, a link not followed.
 DWORD OwnStatus(const Target& target, const Fd& parent, struct stat& info) {
   if (fstatat(parent.Get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
+  return 0;
+}
+
+// Moves into one directory take turns on it, across the processes of the host, from the
+// last look for the new name to its taking: of two moves to names that differ only in
+// case, the later finds the earlier's, as NTFS compares names without case. The host's
+// own refusal of a taken name holds only for equal bytes.
+class DirectoryTurn {
+ public:
+  explicit DirectoryTurn(int dir) : dir_(dir) {
+    while (flock(dir_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~DirectoryTurn() { flock(dir_, LOCK_UN); }
+  DirectoryTurn(const DirectoryTurn&) = delete;
+  DirectoryTurn& operator=(const DirectoryTurn&) = delete;
+
+ private:
+  int dir_;
+};
+
+// A new name that another move has taken meanwhile, in another case: the entry as
+// Locate would have found it.
+DWORD LookAgain(const Fd& parent, const std::u16string& name, Target& to) {
+  const std::optional<std::string> host = FindHostName(parent.Get(), name);
+  if (!host) return 0;
+  to.exists = true;
+  to.name = *host;
+  to.link = IsLinkAt(parent.Get(), to.name);
+  if (fstatat(parent.Get(), to.name.c_str(), &to.info, 0) == 0) return 0;
+  to.link_error = ERROR_FILE_NOT_FOUND;
+  if (fstatat(parent.Get(), to.name.c_str(), &to.info, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
   return 0;
 }
 
@@ -68,6 +101,9 @@ DWORD Move(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
   if (!to_parent) return ErrorFromErrno(-to_parent.Get());
   struct stat source;
   if (DWORD error = OwnStatus(from, from_parent, source)) return error;
+  const DirectoryTurn turn(to_parent.Get());
+  if (!to.exists)
+    if (DWORD error = LookAgain(to_parent, to_path.names.back(), to)) return error;
   // The new name as the caller spelt it: a change of case only renames the entry.
   std::string new_name = to.name;
   bool replace = false;

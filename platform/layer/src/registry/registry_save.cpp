@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <new>
@@ -71,28 +70,19 @@ DWORD WriteAll(int fd, const std::vector<BYTE>& bytes) {
   return end < bytes.size() ? limit->error : 0;
 }
 
-// A name of the save's own beside the file, for the hive while it is written.
-std::string WorkName(const std::string& name) {
-  static std::atomic<unsigned> next{0};
-  return "." + name + ".w32layer-save-" + std::to_string(getpid()) + "-" + std::to_string(next++);
-}
-
-// Writes the hive beside the file, under a name of its own, and gives it the file's
-// name only once it is whole: a link in one step, which fails when the name has been
-// taken meanwhile. Nothing is left behind by a save that fails.
+// Writes the hive into a new file under the name, as Windows' save does: a name taken
+// meanwhile fails the creation (183), and a save that fails leaves no file behind.
 DWORD CreateHiveFile(const files::Target& target, const std::vector<BYTE>& hive) {
   const files::Fd dir(files::OpenBelow(target.root.Get(), target.parent, O_RDONLY | O_DIRECTORY));
   if (!dir) return files::ErrorFromErrno(-dir.Get());
-  const std::string work = WorkName(target.name);
   DWORD error = 0;
   {
-    const files::Fd out(openat(dir.Get(), work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666));
-    if (!out) return files::ErrorFromErrno(errno);
+    const files::Fd out(
+        openat(dir.Get(), target.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!out) return errno == EEXIST ? ERROR_ALREADY_EXISTS : files::ErrorFromErrno(errno);
     error = WriteAll(out.Get(), hive);
   }
-  if (!error && linkat(dir.Get(), work.c_str(), dir.Get(), target.name.c_str(), 0) != 0)
-    error = errno == EEXIST ? ERROR_ALREADY_EXISTS : files::ErrorFromErrno(errno);
-  unlinkat(dir.Get(), work.c_str(), 0);
+  if (error) unlinkat(dir.Get(), target.name.c_str(), 0);
   return error;
 }
 

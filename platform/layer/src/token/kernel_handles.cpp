@@ -5,6 +5,7 @@
 
 #include "file_handles.h"
 #include "nt_status.h"
+#include "process_handles.h"
 #include "registry_internal.h"
 #include "token_state.h"
 
@@ -26,7 +27,7 @@ bool IsTokenHandle(HANDLE handle) {
 namespace w32layer::detail {
 
 KernelHandle KindOfHandle(HANDLE handle) {
-  if (handle == kCurrentProcess) return KernelHandle::Process;
+  if (handle == kCurrentProcess || IsProcessHandle(handle)) return KernelHandle::Process;
   if (IsTokenHandle(handle)) return KernelHandle::Token;
   if (files::FindFileHandle(handle)) return KernelHandle::File;
   // Predefined keys are advapi's values, no kernel handles.
@@ -49,6 +50,7 @@ bool CloseKernelHandle(HANDLE handle) {
     }
   }
   if (files::CloseFileHandle(handle)) return true;
+  if (CloseProcessHandle(handle)) return true;
   // Registry keys are kernel handles too (the predefined keys are not).
   std::lock_guard lock(RegistryMutex());
   return RemoveKeyHandle(handle);
