@@ -194,9 +194,11 @@
 #else
 #include <w32layer/types.h>
 /* What windows.h gives a Windows host: the predefined root keys, value types and access
-   rights, and the process heap that frees the LoadNew blocks. The Linux build is linked
+   rights, the process heap that frees the LoadNew blocks, GetLastError, SetLastError and
+   the ERROR_ codes. The Linux build is linked
    against libw32layer.so, which must be found at run time beside the .so files or on
    the library path. */
+#include <w32layer/errors.h>
 #include <w32layer/kernel.h>
 #include <w32layer/registry.h>
 #endif
@@ -206,10 +208,14 @@
 #ifndef KP_WIDE
 #ifdef _WIN32
 #define KP_WIDE_(text) L##text
+#define KP_WIDE(text) KP_WIDE_(text)
+#elif defined(W32LAYER_WIDE_C99)
+/* C99 has no u"...": a WCHAR copy that lives until the end of the enclosing block. */
+#define KP_WIDE(text) W32LAYER_WIDE_C99(text)
 #else
 #define KP_WIDE_(text) u##text
-#endif
 #define KP_WIDE(text) KP_WIDE_(text)
+#endif
 #endif
 
 #ifdef __cplusplus

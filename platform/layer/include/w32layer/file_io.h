@@ -59,8 +59,8 @@ extern "C" {
 typedef struct _OVERLAPPED {
   ULONG_PTR Internal;
   ULONG_PTR InternalHigh;
-  union {
-    struct {
+  W32LAYER_EXTENSION union {
+    W32LAYER_EXTENSION struct {
       DWORD Offset;
       DWORD OffsetHigh;
     };

@@ -71,7 +71,7 @@ typedef struct _OBJECT_ATTRIBUTES {
 } OBJECT_ATTRIBUTES, *POBJECT_ATTRIBUTES;
 
 typedef struct _IO_STATUS_BLOCK {
-  union {
+  W32LAYER_EXTENSION union {
     NTSTATUS Status;
     PVOID Pointer;
   };

@@ -6,6 +6,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* What GNU compilers accept beyond the chosen standard (the anonymous members below), so
+   that a host's -pedantic build of these headers stays quiet, as with the system's own. */
+#ifdef __GNUC__
+#define W32LAYER_EXTENSION __extension__
+#else
+#define W32LAYER_EXTENSION
+#endif
+
 typedef unsigned char BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -39,6 +47,45 @@ typedef int32_t LSTATUS;
 typedef char16_t WCHAR;
 #else
 typedef uint_least16_t WCHAR;
+#endif
+
+/* C before C11 has no 16-bit literal: W32LAYER_WIDE_C99("text") converts a UTF-8 literal
+   into a WCHAR array that lives until the end of the enclosing block (so not for static
+   initializers). sizeof(text) units always suffice: no UTF-8 sequence is shorter than
+   its UTF-16 form, and each invalid byte becomes one U+FFFD. */
+#if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L && \
+    __STDC_VERSION__ < 201112L
+static inline const WCHAR *w32layer_widen_literal_(WCHAR *out, const char *text) {
+  const unsigned char *in = (const unsigned char *)text;
+  WCHAR *at = out;
+  while (*in) {
+    unsigned long code = *in;
+    int more = code >= 0xF0 && code < 0xF5 ? 3 : code >= 0xE0 ? 2 : code >= 0xC2 ? 1 : 0;
+    int i;
+    if (code >= 0x80 && (more == 0 || code >= 0xF5)) {
+      *at++ = 0xFFFD;
+      ++in;
+      continue;
+    }
+    code &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+    for (i = 1; i <= more && (in[i] & 0xC0) == 0x80; ++i) code = (code << 6) | (in[i] & 0x3F);
+    if (i <= more) {
+      *at++ = 0xFFFD;
+      ++in;
+      continue;
+    }
+    in += more + 1;
+    if (code >= 0x10000) {
+      *at++ = (WCHAR)(0xD800 + ((code - 0x10000) >> 10));
+      *at++ = (WCHAR)(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      *at++ = (WCHAR)code;
+    }
+  }
+  *at = 0;
+  return out;
+}
+#define W32LAYER_WIDE_C99(text) w32layer_widen_literal_((WCHAR[sizeof(text)]){0}, text)
 #endif
 
 typedef void VOID;
@@ -81,7 +128,7 @@ typedef struct _FILETIME {
 
 /* A signed 64-bit value, also reachable as its two halves. */
 typedef union _LARGE_INTEGER {
-  struct {
+  W32LAYER_EXTENSION struct {
     DWORD LowPart;
     LONG HighPart;
   };
