@@ -46,6 +46,18 @@ else()
   set_target_properties(${kp_installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/layer/include/w32layer
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # pkg-config files for a plain compiler line: the library, the layer, and an rpath to them.
+  foreach(entry IN ITEMS "KPFileop64|files, directories, path names and known folders"
+                         "KPRegistry64|registry keys and values, and key export to a hive file")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 kp_pc_library)
+    list(GET entry 1 kp_pc_description)
+    string(TOLOWER ${kp_pc_library} kp_pc_file)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/KPLibrary.pc.in
+      ${CMAKE_BINARY_DIR}/pkgconfig/${kp_pc_file}.pc @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${kp_pc_file}.pc
+      DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endforeach()
 endif()
 
 # find_package(KPHelpers CONFIG) gives KPHelpers::KPFileop64 and KPHelpers::KPRegistry64.

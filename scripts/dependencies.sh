@@ -4,7 +4,7 @@
 # when it fails), else says what to install and fails.
 set -eu
 cd "$(dirname "$0")/.."
-packages="cmake make g++ googletest libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libhivex-bin libwin-hivex-perl binutils clang lld llvm"
+packages="cmake make g++ googletest libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libhivex-bin libwin-hivex-perl binutils clang lld llvm pkgconf"
 # valgrind; clang with libFuzzer for the fuzz targets, and libhivex to read hives back.
 packages="$packages valgrind clang-14 libclang-rt-14-dev libhivex-dev"
 # The real clients of the bindings: NSIS, Mono, and Debian's own Python.

@@ -29,6 +29,22 @@ static int RunChecks(void) {
   if (!KP_GetFileNameW(T("C:\\dir\\file.txt"), name, &capacity) || !Same(name, T("file.txt")))
     return 1;
 
+#ifndef KP_CONSUMER_ENTRY
+  /* The reason of a failure, by the headers' own names on either system. */
+  capacity = 4;
+  SetLastError(ERROR_SUCCESS);
+  if (KP_GetFileNameW(T("C:\\dir\\file.txt"), name, &capacity) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return 5;
+#endif
+#ifndef _WIN32
+  {
+    /* Beyond ASCII, also where C99's KP_WIDE converts the text at run time. */
+    static const WCHAR units[] = {0x47, 0xF6, 0xDF, 0x800, 0xFFFD, 0xD834, 0xDD1E, 0};
+    if (!Same(T("Gößࠀ�𝄞"), units)) return 6;
+  }
+#endif
+
   DWORD number = 0;
   if (KPREG_SaveNumberW(HKEY_CURRENT_USER, KEY, T("Answer"), 42) != 1) return 2;
   if (KPREG_LoadNumberW(HKEY_CURRENT_USER, KEY, T("Answer"), &number) != 1 || number != 42)
