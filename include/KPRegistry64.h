@@ -195,9 +195,8 @@
 #include <w32layer/types.h>
 /* What windows.h gives a Windows host: the predefined root keys, value types and access
    rights, the process heap that frees the LoadNew blocks, GetLastError, SetLastError and
-   the ERROR_ codes. The Linux build is linked
-   against libw32layer.so, which must be found at run time beside the .so files or on
-   the library path. */
+   the ERROR_ codes. The Linux build is linked against libw32layer.so, which must be
+   found at run time beside the .so files or on the library path. */
 #include <w32layer/errors.h>
 #include <w32layer/kernel.h>
 #include <w32layer/registry.h>
