@@ -140,7 +140,9 @@ TEST_F(FileReplacement, TheTargetKeepsItsSecurityAndTakesTheSourcesDataAndAttrib
 #ifndef _WIN32
     // Another owner and group, where the host lets us give them (as root).
     const bool chowned = geteuid() == 0;
-    if (chowned) ASSERT_EQ(chown(Host("target.txt").c_str(), 1234, 1234), 0);
+    if (chowned) {
+      ASSERT_EQ(chown(Host("target.txt").c_str(), 1234, 1234), 0);
+    }
 #endif
     const std::string before = SecurityOf(target);
     ASSERT_FALSE(before.empty());
