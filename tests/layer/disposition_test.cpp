@@ -20,17 +20,9 @@ constexpr DWORD kMark = FILE_DISPOSITION_FLAG_DELETE;
 constexpr DWORD kPosix = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
 constexpr DWORD kIgnoreReadOnly = FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
 
-class FileSystemDispositionTest : public LayerTest {
+class FileSystemDispositionTest : public HostTreeTest {
  protected:
-  w32layer::TemporaryDrive drive{'C'};
-  const fs::path root{drive.HostRoot()};
-
-  void SetUp() override {
-    LayerTest::SetUp();
-    Build();
-  }
-  void Build() {
-    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+  void MakeTree() override {
     WriteHostFile(root / "file.txt", "data");
     WriteHostFile(root / "ro.txt", "read-only");
     MakeHostFileReadOnly(root / "ro.txt");
@@ -83,7 +75,7 @@ TEST_F(FileSystemDispositionTest, TheEntryGoesAtOnceWithPosixSemanticsElseWithTh
     other.Close();
     EXPECT_EQ(Exists(c.name), !deletes);
     EXPECT_EQ(ReadHostFile(root / "full" / "canary.txt"), "canary");
-    Build();
+    Rebuild();
   }
 }
 

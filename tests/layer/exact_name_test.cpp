@@ -15,18 +15,10 @@ using namespace handles;
 
 namespace {
 
-class FileSystemExactNameTest : public LayerTest {
+class FileSystemExactNameTest : public HostTreeTest {
  protected:
-  w32layer::TemporaryDrive drive{'C'};
-  const fs::path root{drive.HostRoot()};
-
-  void SetUp() override {
-    LayerTest::SetUp();
-    Build();
-  }
   // "F" and "f", "D" and "d", each holding a file of its own name, and "only" alone.
-  void Build() {
-    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+  void MakeTree() override {
     WriteHostFile(root / "F", "upper");
     WriteHostFile(root / "f", "lower");
     WriteHostFile(root / "D" / "in", "upper dir");
@@ -102,6 +94,6 @@ TEST_F(FileSystemExactNameTest, EveryCallTakesTheExactNameFirst) {
     SCOPED_TRACE(c.call);
     EXPECT_TRUE(c.act());
     EXPECT_TRUE(c.done(root));
-    Build();
+    Rebuild();
   }
 }

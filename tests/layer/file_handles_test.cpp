@@ -64,19 +64,11 @@ BOOL MarkForDeletion(HANDLE handle, bool mark = true) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info);
 }
 
-class FileSystemHandlesTest : public LayerTest {
+class FileSystemHandlesTest : public HostTreeTest {
  protected:
-  w32layer::TemporaryDrive drive{'C'};
-  const fs::path root{drive.HostRoot()};
-
-  void SetUp() override {
-    LayerTest::SetUp();
-    Build();
-  }
   // A file, a read-only and a hidden one, a directory with a canary, an empty directory,
   // and links to the file and the directory.
-  void Build() {
-    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+  void MakeTree() override {
     Write("Dir/File.txt", "canary");
     Write("file.txt", "old contents");
     Write("ro.txt", "read-only");
@@ -134,7 +126,7 @@ TEST_F(FileSystemHandlesTest, DispositionsAndWhatTheyRefuse) {
       EXPECT_EQ(GetLastError(), c.last_error);
     }
     file.Close();
-    Build();
+    Rebuild();
   }
 }
 
@@ -290,7 +282,7 @@ TEST_F(FileSystemHandlesTest, DispositionDeletesExactlyTheOpenedObject) {
     EXPECT_EQ(Exists(c.name), c.error != 0);
     EXPECT_EQ(Read("Dir/File.txt"), "canary");
     EXPECT_EQ(Read("file.txt"), c.name == std::string("file.txt") && !c.error ? "(missing)" : "old contents");
-    Build();
+    Rebuild();
   }
   // FALSE takes the mark back; TRUE once more sets it again, and the path holds until
   // the close.
@@ -363,7 +355,7 @@ TEST_F(FileSystemHandlesTest, DispositionNeverDeletesAReplacement) {
       EXPECT_FALSE(Exists(c.moved));  // the opened object itself went
     }
     EXPECT_EQ(Read("Dir/File.txt"), "canary");
-    Build();
+    Rebuild();
   }
 }
 
